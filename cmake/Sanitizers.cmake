@@ -1,0 +1,10 @@
+# Optional sanitizer build: every target, JUCE's module sources included, is instrumented.
+if(QVEXTREL_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QVEXTREL_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
+    add_link_options(-fsanitize=thread)
+elseif(NOT QVEXTREL_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "QVEXTREL_SANITIZER must be address, thread or empty, not ${QVEXTREL_SANITIZER}")
+endif()

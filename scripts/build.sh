@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the plug-in in Release, installs the bundle into ~/.vst3 and loads it once in the host tool.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$root/scripts/install-deps.sh"
+
+build="$root/build/release"
+mkdir -p "$build"
+
+step "configure ($build)"
+configure "$build" -DCMAKE_BUILD_TYPE=Release
+
+step "build the plug-in and the host tool ($jobs jobs)"
+targets=(qVextrel_VST3)
+if grep -q "qvextrel-host" "$build/build.ninja"; then targets+=(qvextrel-host); fi
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+
+bundle="$build/qVextrel_artefacts/Release/VST3/qVextrel.vst3"
+step "install $bundle into ~/.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/qVextrel.vst3"
+cp -r "$bundle" "$HOME/.vst3/"
+
+host="$build/tools/qvextrel-host"
+if [ -x "$host" ]; then
+    step "load the installed plug-in"
+    "$host" info "$HOME/.vst3/qVextrel.vst3"
+    step "process a demo signal"
+    "$host" process "$HOME/.vst3/qVextrel.vst3" --signal demo --output "$build/demo-output.wav"
+fi
+
+step "done: $HOME/.vst3/qVextrel.vst3"
