@@ -1,0 +1,77 @@
+#include "E2ETestSupport.h"
+
+namespace E2E
+{
+    juce::File getBundle()           { return juce::File (QVEXTREL_VST3_BUNDLE); }
+    juce::File getHostProgram()      { return juce::File (QVEXTREL_HOST_PROGRAM); }
+
+    juce::File getOutputFolder()
+    {
+        const juce::File folder (QVEXTREL_TEST_OUTPUT_DIR);
+        folder.createDirectory();
+        return folder;
+    }
+
+    std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate, int blockSize)
+    {
+        juce::String error;
+        auto plugin = HostedPlugin::load (getBundle(), sampleRate, blockSize, error);
+
+        if (plugin == nullptr)
+            ADD_FAILURE() << "cannot load " << getBundle().getFullPathName() << ": " << error;
+
+        return plugin;
+    }
+
+    void setParameter (HostedPlugin& plugin, int index, const juce::String& text)
+    {
+        auto* parameter = plugin.getParameter (index);
+        ASSERT_NE (parameter, nullptr) << "no parameter " << index;
+        HostedPlugin::setParameterText (*parameter, text);
+    }
+
+    juce::AudioBuffer<float> makeConstant (float left, float right, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), left, numSamples);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (1), right, numSamples);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> renderSettled (HostedPlugin& plugin, float left, float right,
+                                            const juce::AudioBuffer<float>* sidechain)
+    {
+        const auto warmUpSamples = static_cast<int> (plugin.getSampleRate() * 0.2);
+        const auto warmUp = makeConstant (left, right, warmUpSamples);
+        plugin.render (warmUp, sidechain);
+
+        const auto block = makeConstant (left, right, plugin.getBlockSize());
+        return plugin.render (block, sidechain);
+    }
+
+    void expectConstant (const juce::AudioBuffer<float>& buffer, float left, float right, float tolerance)
+    {
+        ASSERT_EQ (buffer.getNumChannels(), 2);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto expected = ch == 0 ? left : right;
+            const auto* samples = buffer.getReadPointer (ch);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_NEAR (samples[i], expected, tolerance) << "channel " << ch << ", sample " << i;
+        }
+    }
+
+    ScratchFolder::ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("qvextrel-e2e", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ScratchFolder::~ScratchFolder()
+    {
+        folder.deleteRecursively();
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "host/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+/** What the end-to-end tests share: the built bundle, the plug-in's parameter list as a host
+    sees it, constant test signals and scratch folders. */
+namespace E2E
+{
+    /** The host's list of parameters: the plug-in's six, then the VST3 client's own bypass. */
+    enum ParameterIndex
+    {
+        gainIndex, dryWetIndex, bypassIndex, midIndex, sideIndex, transientLengthIndex, hostBypassIndex,
+        numParameters
+    };
+
+    constexpr double defaultSampleRate = 48000.0;
+    constexpr int defaultBlockSize = 512;
+
+    juce::File getBundle();
+    juce::File getHostProgram();
+    juce::File getOutputFolder();
+
+    /** Loads a fresh instance of the built bundle; records a test failure when it cannot. */
+    std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);
+
+    /** Sets the parameter at this index of the host's list from text in its own units. */
+    void setParameter (HostedPlugin& plugin, int index, const juce::String& text);
+
+    juce::AudioBuffer<float> makeConstant (float left, float right, int numSamples);
+
+    /** Feeds a constant signal long enough for every ramp to settle (gain and dry/wet glide for
+        50 ms after a change) and returns the output of one block after that. */
+    juce::AudioBuffer<float> renderSettled (HostedPlugin& plugin, float left, float right,
+                                            const juce::AudioBuffer<float>* sidechain = nullptr);
+
+    void expectConstant (const juce::AudioBuffer<float>& buffer, float left, float right, float tolerance = 1.0e-6f);
+
+    /** A folder of its own for one test, deleted with the object. */
+    class ScratchFolder
+    {
+    public:
+        ScratchFolder();
+        ~ScratchFolder();
+
+        juce::File getFile (const juce::String& name) const    { return folder.getChildFile (name); }
+
+    private:
+        juce::File folder;
+        JUCE_DECLARE_NON_COPYABLE (ScratchFolder)
+    };
+}

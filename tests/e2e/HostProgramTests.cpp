@@ -1,0 +1,220 @@
+// The host program as the build script and a user run it: loading the bundle, processing WAV
+// files and generated signals, saving and restoring state, snapshotting the editor.
+#include "E2ETestSupport.h"
+#include "host/SignalGenerator.h"
+#include "host/WavFiles.h"
+#include "host/X11Support.h"
+
+#include <cmath>
+
+namespace
+{
+    using namespace E2E;
+
+    struct RunResult
+    {
+        int exitCode = -1;
+        juce::String output;   // stdout and stderr together
+    };
+
+    // JUCE reports a child that a signal ended as exit code 0, so every test also checks what
+    // the program printed or wrote.
+    RunResult runHost (const juce::StringArray& arguments)
+    {
+        juce::StringArray commandLine { getHostProgram().getFullPathName() };
+        commandLine.addArray (arguments);
+
+        juce::ChildProcess process;
+        RunResult result;
+
+        if (! process.start (commandLine))
+        {
+            result.output = "cannot start " + commandLine.joinIntoString (" ");
+            return result;
+        }
+
+        result.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        result.exitCode = static_cast<int> (process.getExitCode());
+        return result;
+    }
+
+    juce::String bundlePath()    { return getBundle().getFullPathName(); }
+
+    void writeConstantWav (const juce::File& file, float left, float right, int numSamples, double sampleRate)
+    {
+        juce::String error;
+        ASSERT_TRUE (WavFiles::write (file, makeConstant (left, right, numSamples), sampleRate, error)) << error;
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file, double expectedRate)
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+        juce::String error;
+        EXPECT_TRUE (WavFiles::read (file, buffer, sampleRate, error)) << error;
+        EXPECT_EQ (sampleRate, expectedRate);
+        return buffer;
+    }
+
+    const float minus6dB = static_cast<float> (std::pow (10.0, -0.3));
+
+    TEST (HostProgram, InfoPrintsIdentityBusesAndParameters)
+    {
+        const auto result = runHost ({ "info", bundlePath() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const char* expectedLines[] = {
+            "Name:        qVextrel",
+            "Vendor:      KelmoAudio",
+            "Version:     1.0.0",
+            "Category:    Fx",
+            "in  0  \"Input\"  Stereo (2 ch), active, active by default",
+            "in  1  \"Sidechain\"  Stereo (2 ch), inactive, inactive by default",
+            "out 0  \"Output\"  Stereo (2 ch), active, active by default",
+            "Parameters (7):",
+            "\"Transient Length\"  1.0 ms",
+            "6  \"Bypass\"",
+        };
+
+        for (const auto* line : expectedLines)
+            EXPECT_TRUE (result.output.contains (line)) << line << "\nin:\n" << result.output;
+    }
+
+    TEST (HostProgram, ProcessesAWavFileWithParametersFromTheFirstSample)
+    {
+        const ScratchFolder scratch;
+        const auto input = scratch.getFile ("in.wav"), output = scratch.getFile ("out.wav");
+        const auto sidechain = scratch.getFile ("sidechain.wav");
+        writeConstantWav (input, 0.5f, 0.25f, 30000, 44100.0);
+        writeConstantWav (sidechain, -0.9f, 0.9f, 30000, 44100.0);
+
+        struct Case { const char* what; juce::StringArray extraArguments; float left, right; };
+
+        const Case cases[] = {
+            { "side only at -6 dB", { "--param", "mid=off", "--param", "Gain=-6" }, 0.125f * minus6dB, -0.125f * minus6dB },
+            { "mid only, by index, with a side chain",
+              { "--param", "4=Off", "--sidechain-input", sidechain.getFullPathName(), "--block", "100" }, 0.375f, 0.375f },
+            { "dry/wet 0 keeps the un-gained input", { "--param", "Dry/Wet=0", "--param", "gain=-20" }, 0.5f, 0.25f },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            juce::StringArray arguments { "process", bundlePath(), "--input", input.getFullPathName(),
+                                          "--output", output.getFullPathName() };
+            arguments.addArray (c.extraArguments);
+
+            const auto result = runHost (arguments);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+
+            const auto processed = readWav (output, 44100.0);
+            EXPECT_EQ (processed.getNumSamples(), 30000);
+            expectConstant (processed, c.left, c.right);
+        }
+    }
+
+    TEST (HostProgram, ProcessesTheDemoSignalUnchangedByDefault)
+    {
+        const ScratchFolder scratch;
+        const auto output = scratch.getFile ("demo.wav");
+
+        const auto result = runHost ({ "process", bundlePath(), "--signal", "demo", "--seconds", "0.5",
+                                       "--rate", "48000", "--output", output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        juce::AudioBuffer<float> demo;
+        ASSERT_TRUE (SignalGenerator::generate ("demo", 48000.0, 24000, demo));
+        const auto processed = readWav (output, 48000.0);
+        ASSERT_EQ (processed.getNumChannels(), 2);
+        ASSERT_EQ (processed.getNumSamples(), 24000);
+
+        // Mid plus side gives back each channel, within float rounding.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < demo.getNumSamples(); ++i)
+                ASSERT_NEAR (processed.getSample (ch, i), demo.getSample (ch, i), 1.0e-6f) << ch << ", " << i;
+    }
+
+    TEST (HostProgram, SavesAndRestoresState)
+    {
+        const ScratchFolder scratch;
+        const auto stateFile = scratch.getFile ("project.state");
+
+        const auto saved = runHost ({ "state", bundlePath(), "--save", stateFile.getFullPathName(),
+                                      "--param", "Gain=-6", "--param", "mid=Off", "--param", "Transient Length=4.2" });
+        ASSERT_EQ (saved.exitCode, 0) << saved.output;
+        ASSERT_TRUE (stateFile.existsAsFile());
+
+        const auto restored = runHost ({ "state", bundlePath(), "--restore", stateFile.getFullPathName() });
+        ASSERT_EQ (restored.exitCode, 0) << restored.output;
+        EXPECT_TRUE (restored.output.contains ("\"Gain\"              -6.0 dB")) << restored.output;
+        EXPECT_TRUE (restored.output.contains ("\"mid\"               Off")) << restored.output;
+        EXPECT_TRUE (restored.output.contains ("\"Transient Length\"  4.2 ms")) << restored.output;
+
+        // The same state drives processing.
+        const auto input = scratch.getFile ("in.wav"), output = scratch.getFile ("out.wav");
+        writeConstantWav (input, 0.5f, 0.25f, 4800, 48000.0);
+
+        const auto processed = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(),
+                                          "--state", stateFile.getFullPathName(), "--output", output.getFullPathName() });
+        ASSERT_EQ (processed.exitCode, 0) << processed.output;
+        expectConstant (readWav (output, 48000.0), 0.125f * minus6dB, -0.125f * minus6dB);
+    }
+
+    TEST (HostProgram, WritesAnEditorSnapshot)
+    {
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        const auto file = getOutputFolder().getChildFile ("e2e-host-program-editor.png");
+        file.deleteFile();
+
+        const auto result = runHost ({ "editor", bundlePath(), "--output", file.getFullPathName(), "--param", "Side=Off" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_GT (image.getWidth(), 100);
+        EXPECT_GT (image.getHeight(), 100);
+    }
+
+    TEST (HostProgram, RefusesBadCommandLinesWithAMessage)
+    {
+        const ScratchFolder scratch;
+        const auto output = scratch.getFile ("out.wav").getFullPathName();
+        const auto missingFile = scratch.getFile ("missing.wav").getFullPathName();
+
+        struct Case { juce::StringArray arguments; const char* message; };
+
+        const Case cases[] = {
+            { { "info" },                                                                    "a command and a bundle" },
+            { { "play", bundlePath() },                                                      "unknown command" },
+            { { "info", scratch.getFile ("none.vst3").getFullPathName() },                   "no such bundle" },
+            { { "process", bundlePath(), "--signal", "demo" },                               "needs --output" },
+            { { "process", bundlePath(), "--output", output },                               "--signal <name> or --input" },
+            { { "process", bundlePath(), "--signal", "noise", "--output", output },           "unknown signal" },
+            { { "process", bundlePath(), "--input", missingFile, "--output", output },       "cannot read WAV" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Volume=3", "--output", output },
+                                                                                             "no parameter \"Volume\"" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Gain", "--output", output },
+                                                                                             "name=value" },
+            { { "process", bundlePath(), "--signal", "sine", "--speed", "2", "--output", output },
+                                                                                             "unknown option --speed" },
+            { { "process", bundlePath(), "--signal", "sine", "--block", "0", "--output", output },
+                                                                                             "--block must be" },
+            { { "state", bundlePath() },                                                     "--save <file> or --restore" },
+            { { "state", bundlePath(), "--restore", missingFile },                           "cannot read" },
+            { { "editor", bundlePath() },                                                    "needs --output" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.arguments.joinIntoString (" "));
+            const auto result = runHost (c.arguments);
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        }
+
+        EXPECT_FALSE (juce::File (output).exists());
+    }
+}

@@ -1,0 +1,36 @@
+#include "HostCommands.h"
+#include "host/X11Support.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    // Before JUCE or the plug-in open a display connection.
+    X11Support::initialise();
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h")
+    {
+        std::cout << HostCommands::getUsage();
+        return arguments.isEmpty() ? 1 : 0;
+    }
+
+    CommandOptions options;
+    juce::String error;
+
+    if (! options.parse (arguments, error))
+    {
+        std::cerr << "qvextrel-host: " << error << "\n" << HostCommands::getUsage();
+        return 1;
+    }
+
+    return HostCommands::run (options);
+}

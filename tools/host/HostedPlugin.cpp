@@ -1,0 +1,183 @@
+#include "HostedPlugin.h"
+
+HostedPlugin::HostedPlugin (const juce::PluginDescription& desc, std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
+    : description (desc), instance (std::move (pluginInstance))
+{
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double rate, int maxBlockSize,
+                                                  juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "no such bundle: " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    const juce::PluginDescription* effect = nullptr;
+
+    for (auto* type : types)
+    {
+        if (! type->isInstrument)
+        {
+            effect = type;
+            break;
+        }
+    }
+
+    if (effect == nullptr)
+    {
+        error = "no audio effect found in " + bundle.getFullPathName();
+        return {};
+    }
+
+    auto pluginInstance = format.createInstanceFromDescription (*effect, rate, maxBlockSize, error);
+
+    if (pluginInstance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the plug-in could not be instantiated";
+
+        return {};
+    }
+
+    std::unique_ptr<HostedPlugin> hosted (new HostedPlugin (*effect, std::move (pluginInstance)));
+    hosted->prepare (rate, maxBlockSize);
+    return hosted;
+}
+
+//==============================================================================
+juce::AudioProcessorParameter* HostedPlugin::getParameter (int index) const
+{
+    return instance->getParameters()[index];
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& nameOrIndex) const
+{
+    const auto& parameters = instance->getParameters();
+
+    for (auto* parameter : parameters)
+        if (parameter->getName (256).equalsIgnoreCase (nameOrIndex))
+            return parameter;
+
+    if (nameOrIndex.isNotEmpty() && nameOrIndex.containsOnly ("0123456789"))
+        return getParameter (nameOrIndex.getIntValue());
+
+    return nullptr;
+}
+
+void HostedPlugin::setParameterText (juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    // A host writes the parameter's value; the hosting layer passes it to the plug-in's
+    // processor with the next block and to its controller.
+    parameter.setValue (parameter.getValueForText (text));
+}
+
+juce::String HostedPlugin::getParameterText (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.getText (parameter.getValue(), 256) + parameter.getLabel();
+}
+
+//==============================================================================
+bool HostedPlugin::setSidechainEnabled (bool shouldBeEnabled)
+{
+    if (instance->getBusCount (true) < 2)
+        return ! shouldBeEnabled;
+
+    instance->releaseResources();
+
+    auto layout = instance->getBusesLayout();
+    auto* sidechainBus = instance->getBus (true, 1);
+    layout.inputBuses.getReference (1) = shouldBeEnabled ? sidechainBus->getLastEnabledLayout()
+                                                         : juce::AudioChannelSet::disabled();
+    const auto applied = instance->setBusesLayout (layout);
+
+    prepare (sampleRate, blockSize);
+    return applied && isSidechainEnabled() == shouldBeEnabled;
+}
+
+bool HostedPlugin::isSidechainEnabled() const
+{
+    const auto* sidechainBus = instance->getBus (true, 1);
+    return sidechainBus != nullptr && sidechainBus->isEnabled();
+}
+
+void HostedPlugin::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = juce::jmax (1, newBlockSize);
+
+    instance->releaseResources();
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    workBuffer.setSize (numChannels, blockSize);
+    midi.ensureSize (256);
+}
+
+juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& input,
+                                               const juce::AudioBuffer<float>* sidechain)
+{
+    const auto numSamples = input.getNumSamples();
+    const auto mainInputs = instance->getMainBusNumInputChannels();
+    const auto sidechainInputs = isSidechainEnabled() ? instance->getChannelCountOfBus (true, 1) : 0;
+    const auto mainOutputs = instance->getMainBusNumOutputChannels();
+
+    juce::AudioBuffer<float> output (mainOutputs, numSamples);
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, numSamples - start);
+        juce::AudioBuffer<float> block (workBuffer.getArrayOfWritePointers(), workBuffer.getNumChannels(), length);
+        block.clear();
+
+        copyIntoBus (&input, start, block, 0, mainInputs, length);
+        copyIntoBus (sidechain, start, block, mainInputs, sidechainInputs, length);
+
+        midi.clear();
+        instance->processBlock (block, midi);
+
+        for (int ch = 0; ch < mainOutputs; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, length);
+    }
+
+    return output;
+}
+
+void HostedPlugin::copyIntoBus (const juce::AudioBuffer<float>* source, int sourceStart,
+                                juce::AudioBuffer<float>& destination, int firstChannel,
+                                int numChannels, int numSamples)
+{
+    if (source == nullptr || source->getNumChannels() == 0)
+        return;
+
+    const auto available = juce::jmax (0, juce::jmin (numSamples, source->getNumSamples() - sourceStart));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        destination.copyFrom (firstChannel + ch, 0, *source,
+                              juce::jmin (ch, source->getNumChannels() - 1), sourceStart, available);
+}
+
+//==============================================================================
+juce::MemoryBlock HostedPlugin::saveState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void HostedPlugin::restoreState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}

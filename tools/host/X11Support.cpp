@@ -1,0 +1,108 @@
+#include "X11Support.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace X11Support
+{
+    namespace
+    {
+        // Each kind of error (error code, request) is reported once: without a window manager
+        // the same harmless one comes with every window property that JUCE looks up.
+        std::array<std::atomic<bool>, 256 * 256> errorSeen {};
+
+        int reportError (Display* display, XErrorEvent* event)
+        {
+            const auto kind = static_cast<size_t> (event->error_code) * 256 + event->request_code;
+
+            if (errorSeen[kind].exchange (true))
+                return 0;
+
+            char text[128] = {};
+            XGetErrorText (display, event->error_code, text, static_cast<int> (sizeof (text)));
+            std::fprintf (stderr, "X error ignored: %s (request %d.%d); further ones of this kind not shown\n",
+                          text, static_cast<int> (event->request_code), static_cast<int> (event->minor_code));
+            return 0;
+        }
+
+        struct DisplayConnection
+        {
+            DisplayConnection() : display (XOpenDisplay (nullptr)) {}
+            ~DisplayConnection()    { if (display != nullptr) XCloseDisplay (display); }
+
+            Display* const display;
+        };
+
+        // One colour component of a pixel under a visual's mask, scaled to 0..255.
+        juce::uint8 component (unsigned long pixel, unsigned long mask)
+        {
+            if (mask == 0)
+                return 0;
+
+            int shift = 0;
+
+            while (((mask >> shift) & 1u) == 0)
+                ++shift;
+
+            const auto maximum = mask >> shift;
+            const auto value = (pixel & mask) >> shift;
+            return static_cast<juce::uint8> (value * 255u / maximum);
+        }
+    }
+
+    void initialise()
+    {
+        XInitThreads();
+        XSetErrorHandler (reportError);
+    }
+
+    bool hasDisplay()
+    {
+        const DisplayConnection connection;
+        return connection.display != nullptr;
+    }
+
+    juce::Image captureWindow (void* nativeWindowHandle)
+    {
+        const DisplayConnection connection;
+        const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindowHandle));
+
+        if (connection.display == nullptr || window == 0)
+            return {};
+
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (connection.display, window, &attributes) == 0
+            || attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0)
+            return {};
+
+        auto* image = XGetImage (connection.display, window, 0, 0,
+                                 static_cast<unsigned int> (attributes.width),
+                                 static_cast<unsigned int> (attributes.height),
+                                 AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return {};
+
+        juce::Image result (juce::Image::ARGB, attributes.width, attributes.height, false);
+        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < attributes.height; ++y)
+        {
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                pixels.setPixelColour (x, y, juce::Colour (component (pixel, image->red_mask),
+                                                           component (pixel, image->green_mask),
+                                                           component (pixel, image->blue_mask)));
+            }
+        }
+
+        XDestroyImage (image);
+        return result;
+    }
+}
