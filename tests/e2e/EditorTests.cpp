@@ -62,7 +62,7 @@ namespace
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (plugin->setSidechainEnabled (true));
 
-        const auto sidechain = makeConstant (0.3f, -0.3f, plugin->getBlockSize());
+        const auto sidechain = makeConstant (0.3f, -0.3f, static_cast<int> (plugin->getSampleRate()));
         renderSettled (*plugin, 0.5f, 0.25f, &sidechain);
 
         juce::String error;

@@ -194,6 +194,8 @@ namespace
             { { "process", bundlePath(), "--output", output },                               "--signal <name> or --input" },
             { { "process", bundlePath(), "--signal", "noise", "--output", output },           "unknown signal" },
             { { "process", bundlePath(), "--input", missingFile, "--output", output },       "cannot read WAV" },
+            { { "process", bundlePath(), "--input", missingFile, "--rate", "44100", "--output", output },
+                                                                                             "--rate applies" },
             { { "process", bundlePath(), "--signal", "sine", "--param", "Volume=3", "--output", output },
                                                                                              "no parameter \"Volume\"" },
             { { "process", bundlePath(), "--signal", "sine", "--param", "Gain", "--output", output },

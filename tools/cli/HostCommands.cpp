@@ -163,6 +163,9 @@ namespace HostCommands
             if (options.has ("input") && options.has ("rate"))
                 return fail ("--rate applies to generated signals only; an input file brings its own");
 
+            if (options.has ("seconds") && ! options.has ("signal") && ! options.has ("sidechain-signal"))
+                return fail ("--seconds applies to generated signals only");
+
             auto sampleRate = options.has ("rate") ? options.get ("rate").getDoubleValue() : defaultSampleRate;
 
             if (sampleRate <= 0.0)

@@ -123,7 +123,6 @@ void HostedPlugin::prepare (double newSampleRate, int newBlockSize)
 
     const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     workBuffer.setSize (numChannels, blockSize);
-    midi.ensureSize (256);
 }
 
 juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& input,
@@ -162,7 +161,11 @@ void HostedPlugin::copyIntoBus (const juce::AudioBuffer<float>* source, int sour
     if (source == nullptr || source->getNumChannels() == 0)
         return;
 
-    const auto available = juce::jmax (0, juce::jmin (numSamples, source->getNumSamples() - sourceStart));
+    // A source shorter than the signal leaves the rest of the bus silent.
+    const auto available = juce::jmin (numSamples, source->getNumSamples() - sourceStart);
+
+    if (available <= 0)
+        return;
 
     for (int ch = 0; ch < numChannels; ++ch)
         destination.copyFrom (firstChannel + ch, 0, *source,
