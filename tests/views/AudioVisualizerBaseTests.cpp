@@ -31,7 +31,10 @@ namespace
         void processNewSamples (int numNewSamples) override
         {
             analysed.push_back (numNewSamples);
-            newestLeft = numNewSamples > 0 ? fifo.getHistoryL()[(size_t) (fifo.getHistoryWritePos() - 1)] : 0.0f;
+            const auto size = fifo.getHistorySize();
+
+            if (numNewSamples > 0)
+                newestLeft = fifo.getHistoryL()[(size_t) ((fifo.getHistoryWritePos() - 1 + size) % size)];
         }
 
         void sampleRateChanged() override   { ratesSeen.push_back (sampleRate); }
@@ -149,6 +152,18 @@ namespace
     }
 
     const auto background = juce::Colours::blue;
+
+    // Leaves the picture for a reviewer in the test output folder.
+    void writeSnapshot (const juce::Image& image, const juce::String& name)
+    {
+        const auto folder = juce::File (QVEXTREL_TEST_OUTPUT_DIR);
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image.rescaled (40, 200, juce::Graphics::lowResamplingQuality), stream);
+    }
 }
 
 TEST (AudioVisualizerBase, LevelBarDrawsNothingBeyondTheBackgroundForATinyBar)
@@ -175,6 +190,7 @@ TEST (AudioVisualizerBase, LevelBarTopsAFadingGradientWithAFullColourLine)
     {
         SCOPED_TRACE (c.value);
         const auto image = drawBar (100.0f, c.value);
+        writeSnapshot (image, "LevelBar_" + juce::String (c.value, 1));
 
         EXPECT_EQ (image.getPixelAt (5, c.topRow), juce::Colours::red);
 
