@@ -9,7 +9,8 @@
     nobody: components read these values when they paint, and the few that keep copies are
     refreshed by the editor after a theme change.
 
-    Message thread only: the values are plain globals, written by setTheme and read while painting.
+    Message thread only: the values are plain globals, written by setTheme and read while
+    painting. They are set up during static initialisation: read them from running code only.
 */
 namespace ThemePalette
 {

@@ -22,14 +22,10 @@ namespace
     static_assert (allAbstractWithVirtualDestructors<IVisualizerControls, ISpectrumControls, IOscilloscopeControls,
                                                      IRangeSettings, IColorSettings, IFftSettings>);
 
-    /** Implements every operation with the declared signature (each marked override), the way
-        the spectrum analyser does; counts its destruction. */
-    struct SpectrumLike final : public ISpectrumControls,
-                                public ISpectrumDisplaySettings
+    /** The switches both views share, each with its declared signature (marked override). */
+    template <typename Controls>
+    struct WithSharedSwitches : public Controls
     {
-        explicit SpectrumLike (int& destroyedCount) : destroyed (destroyedCount) {}
-        ~SpectrumLike() override   { ++destroyed; }
-
         void setShowPrimary (bool) override {}
         void setShowSecondary (bool) override {}
         void setShowGhost (bool) override {}
@@ -38,6 +34,15 @@ namespace
         void setChannelMode (int) override {}
         void setSidechainConnected (bool) override {}
         void setReferenceMode (bool) override {}
+    };
+
+    /** Implements every operation with the declared signature (each marked override), the way
+        the spectrum analyser does; counts its destruction. */
+    struct SpectrumLike final : public WithSharedSwitches<ISpectrumControls>,
+                                public ISpectrumDisplaySettings
+    {
+        explicit SpectrumLike (int& destroyedCount) : destroyed (destroyedCount) {}
+        ~SpectrumLike() override   { ++destroyed; }
 
         void setPeakHold (bool) override {}
         bool isPeakHold() override                      { return false; }
@@ -80,19 +85,10 @@ namespace
         int fftOrder = 0;
     };
 
-    struct OscilloscopeLike final : public IOscilloscopeControls
+    struct OscilloscopeLike final : public WithSharedSwitches<IOscilloscopeControls>
     {
         explicit OscilloscopeLike (int& destroyedCount) : destroyed (destroyedCount) {}
         ~OscilloscopeLike() override   { ++destroyed; }
-
-        void setShowPrimary (bool) override {}
-        void setShowSecondary (bool) override {}
-        void setShowGhost (bool) override {}
-        void setFrozen (bool) override {}
-        bool isFrozen() override                        { return false; }
-        void setChannelMode (int) override {}
-        void setSidechainConnected (bool) override {}
-        void setReferenceMode (bool) override {}
 
         void setVerticalScale (float) override {}
         float getVerticalScale() override               { return 0.0f; }

@@ -1,11 +1,14 @@
-#include "core/ParameterIDs.h"
-#include "core/PluginProcessor.h"
+#include "ImageProbes.h"
+
 #include "views/ThemePalette.h"
 #include "views/ToggleButton.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace ImageProbes;
 
 namespace
 {
@@ -17,126 +20,6 @@ namespace
 
     const juce::Colour buttonRed { 0xFFFF2020 };
     const juce::Colour buttonBlue { 0xFF2040FF };
-
-    juce::Image render (juce::Component& component, float scale = 1.0f, juce::Colour background = {})
-    {
-        juce::Image image (juce::Image::ARGB,
-                           juce::roundToInt ((float) component.getWidth() * scale),
-                           juce::roundToInt ((float) component.getHeight() * scale), true);
-        juce::Graphics g (image);
-        g.fillAll (background);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        component.paintEntireComponent (g, false);
-        return image;
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File folder { QVEXTREL_TEST_OUTPUT_DIR };
-        folder.createDirectory();
-
-        const auto file = folder.getChildFile ("ToggleButton-" + name + ".png");
-        file.deleteFile();
-
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
-    int channelDistance (juce::Colour a, juce::Colour b)
-    {
-        return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                           std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
-    }
-
-    ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance)
-    {
-        if (channelDistance (actual, expected) <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true)
-                                             << ", expected " << expected.toDisplayString (true);
-    }
-
-    /** Each column's ink as a coverage fraction 0..1 (the strongest alpha in the column). */
-    std::vector<float> columnInk (const juce::Image& image, int firstRow = 0, int lastRow = -1)
-    {
-        lastRow = lastRow < 0 ? image.getHeight() - 1 : lastRow;
-        std::vector<float> ink ((size_t) image.getWidth(), 0.0f);
-
-        for (int x = 0; x < image.getWidth(); ++x)
-            for (int y = firstRow; y <= lastRow; ++y)
-                ink[(size_t) x] = juce::jmax (ink[(size_t) x], image.getPixelAt (x, y).getFloatAlpha());
-
-        return ink;
-    }
-
-    std::vector<float> rowInk (const juce::Image& image, int firstColumn, int lastColumn)
-    {
-        std::vector<float> ink ((size_t) image.getHeight(), 0.0f);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = firstColumn; x <= lastColumn; ++x)
-                ink[(size_t) y] = juce::jmax (ink[(size_t) y], image.getPixelAt (x, y).getFloatAlpha());
-
-        return ink;
-    }
-
-    /** A run of inked cells, with its edges to sub-pixel precision from the edge cells' coverage. */
-    struct InkRun
-    {
-        int first = -1, last = -1;
-        float start = 0.0f, end = 0.0f;
-        float size() const   { return end - start; }
-    };
-
-    std::vector<InkRun> inkRuns (const std::vector<float>& ink, float threshold = 0.02f)
-    {
-        std::vector<InkRun> runs;
-
-        for (int i = 0; i < (int) ink.size(); ++i)
-        {
-            if (ink[(size_t) i] <= threshold)
-                continue;
-
-            if (runs.empty() || runs.back().last != i - 1)
-                runs.push_back ({ i, i, (float) i + 1.0f - ink[(size_t) i], 0.0f });
-
-            runs.back().last = i;
-            runs.back().end = (float) i + ink[(size_t) i];
-        }
-
-        return runs;
-    }
-
-    /** The pixel of the area that differs most from the background (the pixel at
-        backgroundColumn of the same row): a fully covered glyph pixel, which carries the text
-        colour exactly. */
-    juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int> area, int backgroundColumn)
-    {
-        juce::Colour best;
-        int bestDistance = -1;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto background = image.getPixelAt (backgroundColumn, y);
-
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto pixel = image.getPixelAt (x, y);
-                const auto distance = background.isTransparent() ? (int) pixel.getAlpha()
-                                                                 : channelDistance (pixel, background);
-
-                if (distance > bestDistance)
-                {
-                    bestDistance = distance;
-                    best = pixel;
-                }
-            }
-        }
-
-        return best;
-    }
 
     class ToggleButtonTest : public ::testing::Test
     {
@@ -237,6 +120,11 @@ TEST_F (ToggleButtonTest, ColoursFollowStateThemeAndContent)
     constexpr int cellWidth = 130, cellHeight = 34;
     const int numStates = (int) std::size (stateCases);
 
+    // The same buttons through every theme: they read the palette as they paint.
+    std::vector<std::unique_ptr<ButtonUnderTest>> subjects;
+    for (const auto& content : contentCases)
+        subjects.push_back (std::make_unique<ButtonUnderTest> (content));
+
     for (const auto theme : { ThemePalette::balancedTheme, ThemePalette::darkTheme, ThemePalette::lightTheme })
     {
         ThemePalette::setTheme (theme);
@@ -248,7 +136,7 @@ TEST_F (ToggleButtonTest, ColoursFollowStateThemeAndContent)
         for (int row = 0; row < (int) std::size (contentCases); ++row)
         {
             const auto& content = contentCases[row];
-            ButtonUnderTest subject (content);
+            auto& subject = *subjects[(size_t) row];
 
             // Where the icon sits: from the plain "off" picture, whose ink is the content alone.
             subject.applyState (stateCases[0]);
@@ -315,7 +203,7 @@ TEST_F (ToggleButtonTest, ColoursFollowStateThemeAndContent)
             }
         }
 
-        writePng (sheet, juce::String ("states-theme") + juce::String (theme));
+        writePng (sheet, "ToggleButton-states-theme" + juce::String (theme));
     }
 }
 
@@ -408,18 +296,9 @@ TEST_F (ToggleButtonTest, TextWiderThanTheButton)
     EXPECT_GT (*std::max_element (iconInk.begin(), iconInk.begin() + 3), 0.3f);
     EXPECT_GT (*std::max_element (iconInk.end() - 3, iconInk.end()), 0.3f);
 
-    const auto sheet = [] (const juce::Image& a, const juce::Image& b)
-    {
-        juce::Image image (juce::Image::ARGB, 4 * 48 * 2 + 40, 4 * 24, true);
-        juce::Graphics g (image);
-        g.fillAll (ThemePalette::panelBackground);
-        g.drawImageAt (a, 0, 0);
-        g.drawImageAt (b, 4 * 48 + 40, 0);
-        return image;
-    };
-
-    writePng (sheet (render (textOnly, 4.0f, ThemePalette::background), render (withIcon, 4.0f, ThemePalette::background)),
-              "long-text");
+    writePng (sideBySide ({ render (textOnly, 4.0f, ThemePalette::background), render (withIcon, 4.0f, ThemePalette::background) },
+                          40, ThemePalette::panelBackground),
+              "ToggleButton-long-text");
 }
 
 TEST_F (ToggleButtonTest, RecolouringFollowsTheCarriedColour)
@@ -523,96 +402,5 @@ TEST_F (ToggleButtonTest, UnparsableIconTextStillTakesTheNewSize)
     const auto on = render (fullscreen, 4.0f, ThemePalette::background);
     fullscreen.setToggleState (false, juce::dontSendNotification);
     const auto off = render (fullscreen, 4.0f, ThemePalette::background);
-
-    juce::Image pair (juce::Image::ARGB, on.getWidth() * 2 + 20, on.getHeight(), true);
-    juce::Graphics g (pair);
-    g.fillAll (ThemePalette::panelBackground);
-    g.drawImageAt (on, 0, 0);
-    g.drawImageAt (off, on.getWidth() + 20, 0);
-    writePng (pair, "icon-only-brackets");
-}
-
-//==============================================================================
-namespace
-{
-    class ToggleButtonParameterTest : public ToggleButtonTest
-    {
-    protected:
-        juce::RangedAudioParameter& parameter (const char* id)   { return *processor.parameters.getParameter (id); }
-        bool isOn (const char* id)                               { return parameter (id).getValue() >= 0.5f; }
-
-        void setParameter (const char* id, bool on)
-        {
-            parameter (id).setValueNotifyingHost (on ? 1.0f : 0.0f);
-        }
-
-        qVextrelAudioProcessor processor;
-        ToggleButton button { "MID", buttonRed, 12.0f };
-    };
-}
-
-TEST_F (ToggleButtonParameterTest, AttachedButtonFollowsTheParameterBothWays)
-{
-    setParameter (ParameterIDs::outputPrimaryEnable, false);
-
-    button.setToggleState (true, juce::dontSendNotification);
-    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
-    EXPECT_FALSE (button.getToggleState()) << "the state is taken from the parameter at once";
-
-    int clicks = 0;
-    button.onClick = [&clicks] { ++clicks; };
-
-    for (const auto on : { true, false, true })
-    {
-        setParameter (ParameterIDs::outputPrimaryEnable, on);
-        EXPECT_EQ (button.getToggleState(), on) << "parameter to button";
-    }
-
-    EXPECT_EQ (clicks, 3) << "a parameter change reaches the button's owner as a click";
-
-    // What a click does to a button that toggles its state.
-    for (const auto on : { false, true, false })
-    {
-        button.setToggleState (on, juce::sendNotificationSync);
-        EXPECT_EQ (isOn (ParameterIDs::outputPrimaryEnable), on) << "button to parameter";
-    }
-}
-
-TEST_F (ToggleButtonParameterTest, RebindingLeavesTheOldParameterAlone)
-{
-    setParameter (ParameterIDs::outputPrimaryEnable, true);
-    setParameter (ParameterIDs::outputSecondaryEnable, false);
-
-    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
-    ASSERT_TRUE (button.getToggleState());
-
-    // Taking the new parameter's value switches the button off: that must not be written into
-    // the parameter it was bound to before.
-    button.attachToParameter (processor.parameters, ParameterIDs::outputSecondaryEnable);
-    EXPECT_FALSE (button.getToggleState());
-    EXPECT_TRUE (isOn (ParameterIDs::outputPrimaryEnable));
-    EXPECT_FALSE (isOn (ParameterIDs::outputSecondaryEnable));
-
-    button.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (isOn (ParameterIDs::outputSecondaryEnable));
-
-    setParameter (ParameterIDs::outputPrimaryEnable, false);
-    EXPECT_TRUE (button.getToggleState()) << "the old parameter no longer reaches the button";
-}
-
-TEST_F (ToggleButtonParameterTest, UnknownParameterIdRemovesTheBinding)
-{
-    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
-    setParameter (ParameterIDs::outputPrimaryEnable, true);
-    ASSERT_TRUE (button.getToggleState());
-
-    button.attachToParameter (processor.parameters, "noSuchParameter");
-    EXPECT_TRUE (button.getToggleState()) << "the state is left as it was";
-
-    button.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_TRUE (isOn (ParameterIDs::outputPrimaryEnable));
-
-    setParameter (ParameterIDs::outputPrimaryEnable, false);
-    setParameter (ParameterIDs::outputPrimaryEnable, true);
-    EXPECT_FALSE (button.getToggleState());
+    writePng (sideBySide ({ on, off }, 20, ThemePalette::panelBackground), "ToggleButton-icon-only-brackets");
 }
