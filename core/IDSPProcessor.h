@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelMode.h"
 #include "IPeakLevelSource.h"
 
 #include <juce_dsp/juce_dsp.h>

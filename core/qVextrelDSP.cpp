@@ -44,6 +44,10 @@ void qVextrelDSP::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto currentGain = targetGain.load();
     gain.prepare (spec);
     gain.setGainLinear (currentGain);
+
+    // Set before preparing, so that the mixer starts at the proportion instead of gliding to it.
+    appliedMix = juce::jlimit (0.0f, 1.0f, mix.load());
+    mixer.setWetMixProportion (appliedMix);
     mixer.prepare (spec);
 
     primaryGain.reset (spec.sampleRate, partRampSeconds);
@@ -56,9 +60,6 @@ void qVextrelDSP::prepare (const juce::dsp::ProcessSpec& newSpec)
     outputGain.reset (spec.sampleRate, outputGainRampSeconds);
     outputGain.setCurrentAndTargetValue (currentGain);
     appliedGain = currentGain;
-
-    appliedMix = juce::jlimit (0.0f, 1.0f, mix.load());
-    mixer.setWetMixProportion (appliedMix);
 
     frequencyAudition.prepare (spec);
     bandAudition.prepare (spec);

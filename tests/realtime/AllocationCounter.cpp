@@ -1,0 +1,66 @@
+#include "AllocationCounter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    thread_local bool countingOnThisThread = false;
+    thread_local std::size_t allocationsOnThisThread = 0;
+
+    void* allocate (std::size_t size)
+    {
+        if (countingOnThisThread)
+            ++allocationsOnThisThread;
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+    {
+        if (countingOnThisThread)
+            ++allocationsOnThisThread;
+
+        const auto align = static_cast<std::size_t> (alignment);
+        const auto rounded = (size + align - 1) / align * align;
+
+        if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+            return p;
+
+        throw std::bad_alloc();
+    }
+}
+
+ScopedAllocationCount::ScopedAllocationCount() : startCount (allocationsOnThisThread)
+{
+    countingOnThisThread = true;
+}
+
+ScopedAllocationCount::~ScopedAllocationCount()
+{
+    countingOnThisThread = false;
+}
+
+std::size_t ScopedAllocationCount::getCount() const
+{
+    return allocationsOnThisThread - startCount;
+}
+
+void* operator new (std::size_t size)                                        { return allocate (size); }
+void* operator new[] (std::size_t size)                                      { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept        { return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept      { return std::malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size, std::align_val_t a)                    { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a)                  { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept                                      { std::free (p); }
+void operator delete[] (void* p) noexcept                                    { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                         { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                       { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept                    { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept                  { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept       { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept     { std::free (p); }

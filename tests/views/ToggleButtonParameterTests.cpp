@@ -1,0 +1,89 @@
+#include "core/ParameterIDs.h"
+#include "core/PluginProcessor.h"
+#include "views/ToggleButton.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    class ToggleButtonParameterTest : public ::testing::Test
+    {
+    protected:
+        juce::RangedAudioParameter& parameter (const char* id)   { return *processor.parameters.getParameter (id); }
+        bool isOn (const char* id)                               { return parameter (id).getValue() >= 0.5f; }
+
+        void setParameter (const char* id, bool on)
+        {
+            parameter (id).setValueNotifyingHost (on ? 1.0f : 0.0f);
+        }
+
+        qVextrelAudioProcessor processor;
+        ToggleButton button { "MID", juce::Colour (0xFF45B97C), 12.0f };
+    };
+}
+
+TEST_F (ToggleButtonParameterTest, AttachedButtonFollowsTheParameterBothWays)
+{
+    setParameter (ParameterIDs::outputPrimaryEnable, false);
+
+    button.setToggleState (true, juce::dontSendNotification);
+    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
+    EXPECT_FALSE (button.getToggleState()) << "the state is taken from the parameter at once";
+
+    int clicks = 0;
+    button.onClick = [&clicks] { ++clicks; };
+
+    for (const auto on : { true, false, true })
+    {
+        setParameter (ParameterIDs::outputPrimaryEnable, on);
+        EXPECT_EQ (button.getToggleState(), on) << "parameter to button";
+    }
+
+    EXPECT_EQ (clicks, 3) << "a parameter change reaches the button's owner as a click";
+
+    // What a click does to a button that toggles its state.
+    for (const auto on : { false, true, false })
+    {
+        button.setToggleState (on, juce::sendNotificationSync);
+        EXPECT_EQ (isOn (ParameterIDs::outputPrimaryEnable), on) << "button to parameter";
+    }
+}
+
+TEST_F (ToggleButtonParameterTest, RebindingLeavesTheOldParameterAlone)
+{
+    setParameter (ParameterIDs::outputPrimaryEnable, true);
+    setParameter (ParameterIDs::outputSecondaryEnable, false);
+
+    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
+    ASSERT_TRUE (button.getToggleState());
+
+    // Taking the new parameter's value switches the button off: that must not be written into
+    // the parameter it was bound to before.
+    button.attachToParameter (processor.parameters, ParameterIDs::outputSecondaryEnable);
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (isOn (ParameterIDs::outputPrimaryEnable));
+    EXPECT_FALSE (isOn (ParameterIDs::outputSecondaryEnable));
+
+    button.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (isOn (ParameterIDs::outputSecondaryEnable));
+
+    setParameter (ParameterIDs::outputPrimaryEnable, false);
+    EXPECT_TRUE (button.getToggleState()) << "the old parameter no longer reaches the button";
+}
+
+TEST_F (ToggleButtonParameterTest, UnknownParameterIdRemovesTheBinding)
+{
+    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
+    setParameter (ParameterIDs::outputPrimaryEnable, true);
+    ASSERT_TRUE (button.getToggleState());
+
+    button.attachToParameter (processor.parameters, "noSuchParameter");
+    EXPECT_TRUE (button.getToggleState()) << "the state is left as it was";
+
+    button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_TRUE (isOn (ParameterIDs::outputPrimaryEnable));
+
+    setParameter (ParameterIDs::outputPrimaryEnable, false);
+    setParameter (ParameterIDs::outputPrimaryEnable, true);
+    EXPECT_FALSE (button.getToggleState());
+}
