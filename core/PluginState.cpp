@@ -10,7 +10,8 @@ namespace PluginState
         // JUCE's binary XML: a magic number, the text length, then the UTF-8 text.
         constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
-        /** What juce::AudioProcessor::getXmlFromBinary reads, parsed with the safe parser. */
+        /** What juce::AudioProcessor::getXmlFromBinary reads (JUCE writes UTF-8 text), parsed with
+            the safe parser. */
         std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeInBytes)
         {
             if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
@@ -21,8 +22,51 @@ namespace PluginState
             if (textLength <= 0)
                 return {};
 
-            return SafeXml::parse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                                           juce::jmin (sizeInBytes - 8, textLength)));
+            const auto* text = static_cast<const char*> (data) + 8;
+            const auto length = juce::jmin (sizeInBytes - 8, textLength);
+
+            if (! juce::CharPointer_UTF8::isValidString (text, length))
+                return {};
+
+            return SafeXml::parse (juce::String::fromUTF8 (text, length));
+        }
+
+        /** True for a decimal number as JUCE writes parameter values ("-6.0", "2.5e-07") whose
+            value is finite as a float. Anything else ("nan", "inf", words, exponents of many
+            digits, which JUCE's reader overflows on) is not used. */
+        bool isFiniteNumber (const juce::var& value)
+        {
+            const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+            const auto text = value.toString().trim();
+            auto p = text.getCharPointer();
+            int mantissaDigits = 0, exponentDigits = 0;
+
+            if (*p == '-' || *p == '+')
+                ++p;
+
+            for (; isDigit (*p); ++p)
+                ++mantissaDigits;
+
+            if (*p == '.')
+                for (++p; isDigit (*p); ++p)
+                    ++mantissaDigits;
+
+            if (mantissaDigits == 0)
+                return false;
+
+            if (*p == 'e' || *p == 'E')
+            {
+                if (*++p == '-' || *p == '+')
+                    ++p;
+
+                for (; isDigit (*p); ++p)
+                    ++exponentDigits;
+
+                if (exponentDigits == 0 || exponentDigits > 4)
+                    return false;
+            }
+
+            return p.isEmpty() && std::isfinite (static_cast<float> (text.getDoubleValue()));
         }
 
         juce::ValueTree findDisplaySettings (const juce::ValueTree& state)
@@ -89,7 +133,7 @@ namespace PluginState
         {
             const auto* value = child.getPropertyPointer (valueKey);
 
-            if (value == nullptr || std::isfinite (static_cast<float> (*value)))
+            if (value == nullptr || isFiniteNumber (*value))
                 continue;
 
             if (auto* current = parameters.getRawParameterValue (child[idKey].toString()))

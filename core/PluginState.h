@@ -33,6 +33,6 @@ namespace PluginState
 
     /** Replaces the parameter state by a saved one (under the tree's lock). The saved tree becomes
         a "Parameters" tree whatever its tag was, so that later saves stay readable, and a value
-        that is not a finite number leaves its parameter as it is. */
+        that is not a finite decimal number ("nan", "inf", a word) leaves its parameter as it is. */
     void applyParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& savedState);
 }

@@ -6,14 +6,16 @@
 
 /** Parses XML that comes from outside the plug-in (host state blocks, preset files).
 
-    JUCE's parser follows a DOCTYPE to other files and expands its entities, and it recurses
-    once per nested element, so a crafted document can read arbitrary files, exhaust memory or
-    overflow the stack. Documents with a DOCTYPE or ENTITY declaration, or with more elements
-    than the plug-in ever writes by a wide margin, are refused before JUCE sees them. */
+    JUCE's parser follows a DOCTYPE to other files and expands its entities, recurses once per
+    nested element, and asserts on names and text that a ValueTree cannot hold. Before JUCE sees
+    a document, it is checked against the plain form that the plug-in writes: elements with
+    attributes, whitespace, comments and processing instructions, nothing else (no DOCTYPE or
+    ENTITY declarations, no text, no CDATA), valid names, the five named and numeric character
+    references, and at most maxDepth levels of nesting. Anything else is refused. */
 namespace SafeXml
 {
-    /** Element starts allowed in one document; the depth of JUCE's recursion cannot exceed it. */
-    inline constexpr int maxElements = 256;
+    /** Nesting allowed; the plug-in's own documents have three levels. */
+    inline constexpr int maxDepth = 32;
 
     /** Size limit for XML files read from disk. */
     inline constexpr juce::int64 maxFileBytes = 1024 * 1024;

@@ -238,7 +238,7 @@ TEST (PluginState, BadBlocksChangeNothing)
 // the other values of the same state apply; the next save holds the kept value.
 TEST (PluginState, NonFiniteValuesAreIgnored)
 {
-    for (const auto* text : { "nan", "NaN", "inf", "-inf", "1e39", "-1e300" })
+    for (const auto* text : { "nan", "NaN", "inf", "-inf", "1e39", "-1e300", "1e99999999999", "0x10", "abc", "" })
     {
         SCOPED_TRACE (text);
 
@@ -259,6 +259,22 @@ TEST (PluginState, NonFiniteValuesAreIgnored)
         restoreState (next, saveState (processor));
         EXPECT_FLOAT_EQ (parameterValue (next, ParameterIDs::transientLength), 4.0f);
         EXPECT_FLOAT_EQ (parameterValue (next, ParameterIDs::gain), -6.0f);
+    }
+}
+
+TEST (PluginState, NumbersAsJuceWritesThemApply)
+{
+    struct Case { const char* text; float expected; };
+
+    for (const auto& c : { Case { "-6", -6.0f }, Case { "-6.0", -6.0f }, Case { " +3.5 ", 3.5f },
+                           Case { "2.5e-07", 0.0f }, Case { "1E1", 10.0f }, Case { "99", 12.0f } })
+    {
+        SCOPED_TRACE (c.text);
+
+        qVextrelAudioProcessor processor;
+        restoreState (processor, binaryState (stateText (juce::String ("<PARAM id=\"gain\" value=\"") + c.text + "\"/>")));
+
+        EXPECT_NEAR (parameterValue (processor, ParameterIDs::gain), c.expected, 1.0e-6f);
     }
 }
 
