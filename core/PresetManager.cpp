@@ -33,7 +33,8 @@ namespace
 
     /** A trimmed name must name a plain file directly in the preset folder on every system: no
         separators, control characters or characters Windows forbids, no leading "~" (a home
-        folder here), no trailing dot or space, not only dots, and no Windows device name. */
+        folder here), no trailing dot or space (which rules out "." and ".." too), and no
+        Windows device name. */
     bool isValidPresetName (const juce::String& name)
     {
         if (name.isEmpty() || name.containsAnyOf ("<>:\"/\\|?*"))
@@ -49,7 +50,6 @@ namespace
 
         return ! name.startsWithChar ('~')
             && ! name.endsWithChar ('.') && ! name.endsWithChar (' ')
-            && ! name.containsOnly (".")
             && ! isWindowsDeviceName (name);
     }
 
@@ -180,7 +180,8 @@ bool PresetManager::loadPreset (const PresetEntry& entry)
     if (applyDisplayState != nullptr)
         applyDisplayState (display);
 
-    snapshot = display;
+    // A copy: ValueTrees share their data, and the editor may keep and change what it is given.
+    snapshot = display.createCopy();
     currentPresetName = entry.name;
     modified = false;
     return applied;
@@ -198,7 +199,7 @@ void PresetManager::loadInit()
         applyDisplayState (display);
 
     currentPresetName = "Init";
-    snapshot = display;
+    snapshot = display.createCopy();
     modified = false;
 }
 
@@ -234,7 +235,7 @@ bool PresetManager::savePreset (const juce::String& name)
         return false;
 
     currentPresetName = trimmed;
-    snapshot = display;
+    snapshot = display.createCopy();
     modified = false;
     return true;
 }
@@ -252,7 +253,7 @@ bool PresetManager::deletePreset (const PresetEntry& entry)
     if (currentPresetName == entry.name)
     {
         currentPresetName = "Init";
-        snapshot = getCurrentDisplayState();
+        snapshot = getCurrentDisplayState().createCopy();
     }
 
     return true;

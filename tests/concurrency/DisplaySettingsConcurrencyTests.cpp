@@ -42,11 +42,11 @@ namespace
     }
 }
 
-// The editor replaces and writes the display settings on its thread while the host saves and
-// restores the state on two others: every save and every read sees one whole tree.
+// The editor replaces and writes the display settings on its thread for as long as the host
+// saves and restores the state on two others: every save and every read sees one whole tree.
 TEST (DisplaySettingsConcurrency, StateCallsDuringEditorWritesSeeWholeTrees)
 {
-    constexpr int editorRounds = 3000;
+    constexpr int hostRounds = 300;
 
     qVextrelAudioProcessor processor;
     processor.replaceDisplaySettings (uniformDisplay (0));
@@ -58,47 +58,49 @@ TEST (DisplaySettingsConcurrency, StateCallsDuringEditorWritesSeeWholeTrees)
         other.getStateInformation (savedElsewhere);
     }
 
-    std::atomic<bool> editorDone { false };
-    std::atomic<int> tornSaves { 0 }, tornReads { 0 }, saves { 0 };
+    std::atomic<int> hostThreadsDone { 0 }, editorRounds { 0 }, tornSaves { 0 }, tornReads { 0 };
 
     std::thread editor ([&]
     {
-        for (int i = 1; i <= editorRounds; ++i)
+        for (int i = 1; hostThreadsDone < 2; ++i)
         {
             processor.replaceDisplaySettings (uniformDisplay (i));
             processor.setDisplaySetting ("uiTheme", i % 2 == 0 ? "Dark" : "Light");
 
             if (! isWhole (processor.getDisplaySettings()))
                 ++tornReads;
-        }
 
-        editorDone = true;
+            ++editorRounds;
+        }
     });
 
     std::thread hostRestore ([&]
     {
-        while (! editorDone)
+        for (int i = 0; i < hostRounds; ++i)
             processor.setStateInformation (savedElsewhere.getData(), static_cast<int> (savedElsewhere.getSize()));
+
+        ++hostThreadsDone;
     });
 
     std::thread hostSave ([&]
     {
-        while (! editorDone)
+        for (int i = 0; i < hostRounds; ++i)
         {
             juce::MemoryBlock block;
             processor.getStateInformation (block);
-            ++saves;
 
             if (! isWhole (displayInState (block)))
                 ++tornSaves;
         }
+
+        ++hostThreadsDone;
     });
 
-    editor.join();
-    hostRestore.join();
     hostSave.join();
+    hostRestore.join();
+    editor.join();
 
-    EXPECT_GT (saves.load(), 0);
+    EXPECT_GT (editorRounds.load(), 0);
     EXPECT_EQ (tornSaves.load(), 0);
     EXPECT_EQ (tornReads.load(), 0);
 }

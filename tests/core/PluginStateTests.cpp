@@ -1,6 +1,7 @@
 #include "core/ParameterIDs.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetManager.h"
+#include "ParameterTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,7 @@
 
 namespace
 {
-    void setParameter (qVextrelAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float parameterValue (qVextrelAudioProcessor& processor, const char* id)
-    {
-        return processor.parameters.getRawParameterValue (id)->load();
-    }
+    using namespace ParameterTestHelpers;
 
     std::vector<float> allParameterValues (qVextrelAudioProcessor& processor)
     {

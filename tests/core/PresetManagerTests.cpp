@@ -2,6 +2,7 @@
 #include "core/ParameterIDs.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetManager.h"
+#include "ParameterTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,7 @@
 
 namespace
 {
-    void setParameter (qVextrelAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float parameterValue (qVextrelAudioProcessor& processor, const char* id)
-    {
-        return processor.parameters.getRawParameterValue (id)->load();
-    }
+    using namespace ParameterTestHelpers;
 
     /** Points HOME at a fresh temporary folder for the life of the object, so that the preset
         folder (JUCE reads HOME on every lookup) is never the user's real one. */
@@ -63,8 +55,30 @@ namespace
             manager.applyDisplayState = [this] (const juce::ValueTree& state)
             {
                 applied.push_back (state.createCopy());
-                editorDisplay = state.createCopy();
+                editorDisplay = typedLikeTheEditor (state);
             };
+        }
+
+        /** The editor keeps the values it applies as numbers and flags, while a loaded preset
+            holds the texts of its file. */
+        static juce::ValueTree typedLikeTheEditor (const juce::ValueTree& state)
+        {
+            juce::ValueTree typed (DisplayState::type);
+
+            for (int i = 0; i < state.getNumProperties(); ++i)
+            {
+                const auto key = state.getPropertyName (i);
+                const auto& value = state[key];
+
+                if (key == DisplayState::curveDecay || key == DisplayState::slopeDb)
+                    typed.setProperty (key, static_cast<double> (value), nullptr);
+                else if (key == DisplayState::spectralColoring)
+                    typed.setProperty (key, static_cast<bool> (value), nullptr);
+                else
+                    typed.setProperty (key, static_cast<int> (value), nullptr);
+            }
+
+            return typed;
         }
 
         juce::File presetFile (const juce::String& name) const    { return presetFolder.getChildFile (name + ".xml"); }
