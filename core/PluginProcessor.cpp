@@ -172,13 +172,38 @@ void qVextrelAudioProcessor::changeProgramName (int, const juce::String&)      {
 //==============================================================================
 void qVextrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    PluginState::save (parameters, displaySettings, destData);
+    PluginState::save (parameters, getDisplaySettings(), destData);
 }
 
 void qVextrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::restore (parameters, displaySettings, data, sizeInBytes))
+    const auto restored = PluginState::restore (parameters, data, sizeInBytes);
+
+    if (restored.displaySettings.isValid())
+        replaceDisplaySettings (restored.displaySettings);
+
+    if (restored.parametersApplied)
         parameterListener->syncAllParameters();
+}
+
+//==============================================================================
+juce::ValueTree qVextrelAudioProcessor::getDisplaySettings() const
+{
+    const std::lock_guard<std::mutex> lock (displaySettingsLock);
+    return displaySettings.createCopy();
+}
+
+void qVextrelAudioProcessor::replaceDisplaySettings (const juce::ValueTree& newSettings)
+{
+    auto copy = newSettings.createCopy();
+    const std::lock_guard<std::mutex> lock (displaySettingsLock);
+    displaySettings = std::move (copy);
+}
+
+void qVextrelAudioProcessor::setDisplaySetting (const juce::Identifier& key, const juce::var& value)
+{
+    const std::lock_guard<std::mutex> lock (displaySettingsLock);
+    displaySettings.setProperty (key, value, nullptr);
 }
 
 float qVextrelAudioProcessor::getMidPeakDb() const     { return dsp.getMidPeakDb(); }

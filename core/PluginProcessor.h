@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The plug-in's audio processor: identity, buses, the six parameters, the order of work of
     each block, and the few cross-thread values that the editor polls. */
@@ -60,8 +61,21 @@ public:
     void setGhostSink (IGhostDataSink* sink);
 
     //==============================================================================
+    /** The display settings kept in the plug-in state. The editor writes them on the message
+        thread while the host may save or restore the state on another, so every access holds a
+        lock (never taken on the audio thread) and readers get a copy of the whole tree. */
+    juce::ValueTree getDisplaySettings() const;
+    void replaceDisplaySettings (const juce::ValueTree& newSettings);
+    void setDisplaySetting (const juce::Identifier& key, const juce::var& value);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+
+private:
     juce::ValueTree displaySettings { "DisplaySettings" };
+    mutable std::mutex displaySettingsLock;
+
+public:
     qVextrelDSP dsp;
 
 private:

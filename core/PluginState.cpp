@@ -1,7 +1,84 @@
 #include "PluginState.h"
+#include "SafeXml.h"
+
+#include <cmath>
 
 namespace PluginState
 {
+    namespace
+    {
+        // JUCE's binary XML: a magic number, the text length, then the UTF-8 text.
+        constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+        /** What juce::AudioProcessor::getXmlFromBinary reads (JUCE writes UTF-8 text), parsed with
+            the safe parser. */
+        std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeInBytes)
+        {
+            if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+                return {};
+
+            const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+            if (textLength <= 0)
+                return {};
+
+            const auto* text = static_cast<const char*> (data) + 8;
+            const auto length = juce::jmin (sizeInBytes - 8, textLength);
+
+            if (! juce::CharPointer_UTF8::isValidString (text, length))
+                return {};
+
+            return SafeXml::parse (juce::String::fromUTF8 (text, length));
+        }
+
+        /** True for a decimal number as JUCE writes parameter values ("-6.0", "2.5e-07") whose
+            value is finite as a float. Anything else ("nan", "inf", words, exponents of many
+            digits, which JUCE's reader overflows on) is not used. */
+        bool isFiniteNumber (const juce::var& value)
+        {
+            const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+            const auto text = value.toString().trim();
+            auto p = text.getCharPointer();
+            int mantissaDigits = 0, exponentDigits = 0;
+
+            if (*p == '-' || *p == '+')
+                ++p;
+
+            for (; isDigit (*p); ++p)
+                ++mantissaDigits;
+
+            if (*p == '.')
+                for (++p; isDigit (*p); ++p)
+                    ++mantissaDigits;
+
+            if (mantissaDigits == 0)
+                return false;
+
+            if (*p == 'e' || *p == 'E')
+            {
+                if (*++p == '-' || *p == '+')
+                    ++p;
+
+                for (; isDigit (*p); ++p)
+                    ++exponentDigits;
+
+                if (exponentDigits == 0 || exponentDigits > 4)
+                    return false;
+            }
+
+            return p.isEmpty() && std::isfinite (static_cast<float> (text.getDoubleValue()));
+        }
+
+        juce::ValueTree findDisplaySettings (const juce::ValueTree& state)
+        {
+            for (const auto& child : state)
+                if (child.hasType (displaySettingsType) || child.hasType (DisplayState::type))
+                    return child;
+
+            return {};
+        }
+    }
+
     void save (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& displaySettings,
                juce::MemoryBlock& destination)
     {
@@ -16,27 +93,55 @@ namespace PluginState
             juce::AudioProcessor::copyXmlToBinary (*xml, destination);
     }
 
-    bool restore (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& displaySettings,
-                  const void* data, int sizeInBytes)
+    RestoreResult restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+        const auto xml = readXmlFromBinary (data, sizeInBytes);
 
         if (xml == nullptr)
-            return false;
+            return {};
 
         const auto state = juce::ValueTree::fromXml (*xml);
 
         if (! state.isValid() || ! state.hasType ("PluginState"))
-            return false;
+            return {};
 
-        const auto parameterState = state.getChildWithName (parameters.state.getType());
+        RestoreResult result;
+        const auto parameterState = state.getChildWithName (parametersType);
 
         if (parameterState.isValid())
-            parameters.replaceState (parameterState);
+        {
+            applyParameterState (parameters, parameterState);
+            result.parametersApplied = true;
+        }
 
-        if (const auto display = state.getChildWithName (displaySettings.getType()); display.isValid())
-            displaySettings = display.createCopy();
+        // The editor turns the tree into a "Display" tree when it closes, so a project saved
+        // after that holds the other type: either is adopted.
+        if (const auto display = findDisplaySettings (state); display.isValid())
+            result.displaySettings = display.createCopy();
 
-        return parameterState.isValid();
+        return result;
+    }
+
+    void applyParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& savedState)
+    {
+        static const juce::Identifier idKey ("id"), valueKey ("value");
+
+        juce::ValueTree newState (parametersType);
+        newState.copyPropertiesAndChildrenFrom (savedState, nullptr);
+
+        for (auto child : newState)
+        {
+            const auto* value = child.getPropertyPointer (valueKey);
+
+            if (value == nullptr || isFiniteNumber (*value))
+                continue;
+
+            if (auto* current = parameters.getRawParameterValue (child[idKey].toString()))
+                child.setProperty (valueKey, current->load(), nullptr);
+            else
+                child.removeProperty (valueKey, nullptr);
+        }
+
+        parameters.replaceState (newState);
     }
 }

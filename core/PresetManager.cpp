@@ -1,0 +1,260 @@
+#include "PresetManager.h"
+#include "DisplayState.h"
+#include "PluginState.h"
+#include "SafeXml.h"
+
+namespace
+{
+    /** The user's application-data folder, or an empty File when there is none. On Linux JUCE
+        derives it from the home folder and, without one, would name a folder under the root. */
+    juce::File findApplicationDataFolder()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        if (juce::File::getSpecialLocation (juce::File::userHomeDirectory) == juce::File())
+            return {};
+       #endif
+
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    }
+
+    bool isWindowsDeviceName (const juce::String& name)
+    {
+        // Windows opens the device for these names whatever extension follows.
+        const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd();
+
+        for (auto* device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+            if (stem.equalsIgnoreCase (device))
+                return true;
+
+        return stem.length() == 4
+            && (stem.startsWithIgnoreCase ("COM") || stem.startsWithIgnoreCase ("LPT"))
+            && juce::CharacterFunctions::isDigit (stem[3]);
+    }
+
+    /** A trimmed name must name a plain file directly in the preset folder on every system: no
+        separators, control characters or characters Windows forbids, no leading "~" (a home
+        folder here), no trailing dot or space (which rules out "." and ".." too), and no
+        Windows device name. */
+    bool isValidPresetName (const juce::String& name)
+    {
+        if (name.isEmpty() || name.containsAnyOf ("<>:\"/\\|?*"))
+            return false;
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c < 0x20 || c == 0x7f)
+                return false;
+        }
+
+        return ! name.startsWithChar ('~')
+            && ! name.endsWithChar ('.') && ! name.endsWithChar (' ')
+            && ! isWindowsDeviceName (name);
+    }
+
+    /** The first child element whose tag matches ignoring case (getChildByName asserts on a
+        case mismatch). */
+    const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+
+        return nullptr;
+    }
+}
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
+    : parameters (parameterTree)
+{
+    if (const auto base = findApplicationDataFolder(); base != juce::File())
+    {
+        presetDirectory = base.getChildFile ("KelmoAudio/qVextrel/Presets");
+        presetDirectory.createDirectory();
+    }
+
+    snapshot = createDefaultDisplayState();
+
+    for (auto* parameter : parameters.processor.getParameters())
+        parameter->addListener (this);
+}
+
+PresetManager::~PresetManager()
+{
+    for (auto* parameter : parameters.processor.getParameters())
+        parameter->removeListener (this);
+}
+
+juce::ValueTree PresetManager::createDefaultDisplayState()
+{
+    juce::ValueTree state (DisplayState::type);
+    state.setProperty (DisplayState::channelMode, 0, nullptr);
+    state.setProperty (DisplayState::fftOrder, 13, nullptr);
+    state.setProperty (DisplayState::curveDecay, static_cast<double> (0.95f), nullptr);
+    state.setProperty (DisplayState::slopeDb, 0.0, nullptr);
+    state.setProperty (DisplayState::overlapFactor, 4, nullptr);
+    state.setProperty (DisplayState::viewMode, 0, nullptr);
+    state.setProperty (DisplayState::vScale, 1, nullptr);
+    state.setProperty (DisplayState::timeDivision, 2, nullptr);
+    state.setProperty (DisplayState::spectralColoring, false, nullptr);
+    return state;
+}
+
+//==============================================================================
+void PresetManager::parameterValueChanged (int, float)    { modified = true; }
+void PresetManager::parameterGestureChanged (int, bool)   {}
+
+bool PresetManager::isModified() const
+{
+    if (modified)
+        return true;
+
+    if (getDisplayState == nullptr || ! snapshot.isValid())
+        return false;
+
+    return ! getDisplayState().isEquivalentTo (snapshot);
+}
+
+juce::ValueTree PresetManager::getCurrentDisplayState() const
+{
+    return getDisplayState != nullptr ? getDisplayState() : createDefaultDisplayState();
+}
+
+bool PresetManager::isInPresetFolder (const juce::File& file) const
+{
+    return presetDirectory != juce::File() && file.getParentDirectory() == presetDirectory;
+}
+
+//==============================================================================
+juce::Array<PresetEntry> PresetManager::getPresetList() const
+{
+    juce::Array<PresetEntry> presets;
+
+    if (presetDirectory == juce::File())
+        return presets;
+
+    for (const auto& file : presetDirectory.findChildFiles (juce::File::findFiles, false, "*.xml"))
+        presets.add ({ file.getFileNameWithoutExtension(), file });
+
+    std::sort (presets.begin(), presets.end(), [] (const PresetEntry& a, const PresetEntry& b)
+    {
+        return a.name.compareIgnoreCase (b.name) < 0;
+    });
+
+    return presets;
+}
+
+bool PresetManager::loadPreset (const PresetEntry& entry)
+{
+    const auto xml = SafeXml::parseFile (entry.file);
+
+    if (xml == nullptr)
+        return false;
+
+    auto applied = false;
+
+    if (auto* parameterXml = findChildIgnoringCase (*xml, PluginState::parametersType.toString()))
+    {
+        if (const auto parameterState = juce::ValueTree::fromXml (*parameterXml); parameterState.isValid())
+        {
+            PluginState::applyParameterState (parameters, parameterState);
+            applied = true;
+        }
+    }
+
+    auto display = createDefaultDisplayState();
+
+    if (auto* displayXml = findChildIgnoringCase (*xml, DisplayState::type.toString()))
+    {
+        if (const auto saved = juce::ValueTree::fromXml (*displayXml); saved.isValid())
+        {
+            // Whatever the tag's case, the tree is a DisplayState, so that comparing it with the
+            // editor's state for the modified mark works.
+            display = juce::ValueTree (DisplayState::type);
+            display.copyPropertiesAndChildrenFrom (saved, nullptr);
+        }
+    }
+
+    if (applyDisplayState != nullptr)
+        applyDisplayState (display);
+
+    // A copy: ValueTrees share their data, and the editor may keep and change what it is given.
+    snapshot = display.createCopy();
+    currentPresetName = entry.name;
+    modified = false;
+    return applied;
+}
+
+void PresetManager::loadInit()
+{
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    const auto display = createDefaultDisplayState();
+
+    if (applyDisplayState != nullptr)
+        applyDisplayState (display);
+
+    currentPresetName = "Init";
+    snapshot = display.createCopy();
+    modified = false;
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+
+    if (! isValidPresetName (trimmed))
+        return false;
+
+    // getChildFile reads a leading "~" or "/" as an absolute path: check where it really lands.
+    const auto file = presetDirectory.getChildFile (trimmed + ".xml");
+
+    if (! isInPresetFolder (file))
+        return false;
+
+    const auto parameterState = parameters.copyState();
+    const auto display = getCurrentDisplayState();
+
+    juce::XmlElement preset ("Preset");
+
+    for (const auto& tree : { parameterState, display })
+        if (tree.isValid())
+            if (auto xml = tree.createXml())
+                preset.addChildElement (xml.release());
+
+    juce::XmlElement::TextFormat format;
+    format.addDefaultHeader = true;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+
+    if (! preset.writeTo (file, format))
+        return false;
+
+    currentPresetName = trimmed;
+    snapshot = display.createCopy();
+    modified = false;
+    return true;
+}
+
+bool PresetManager::deletePreset (const PresetEntry& entry)
+{
+    const auto& file = entry.file;
+
+    if (! file.existsAsFile() || ! file.hasFileExtension ("xml") || ! isInPresetFolder (file))
+        return false;
+
+    if (! file.deleteFile())
+        return false;
+
+    if (currentPresetName == entry.name)
+    {
+        currentPresetName = "Init";
+        snapshot = getCurrentDisplayState().createCopy();
+    }
+
+    return true;
+}

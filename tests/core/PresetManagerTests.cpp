@@ -1,0 +1,510 @@
+#include "core/DisplayState.h"
+#include "core/ParameterIDs.h"
+#include "core/PluginProcessor.h"
+#include "core/PresetManager.h"
+#include "ParameterTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+    using namespace ParameterTestHelpers;
+
+    /** Points HOME at a fresh temporary folder for the life of the object, so that the preset
+        folder (JUCE reads HOME on every lookup) is never the user's real one. */
+    class TemporaryHome
+    {
+    public:
+        explicit TemporaryHome (const char* home = nullptr)
+        {
+            if (const auto* previous = std::getenv ("HOME"))
+                previousHome = previous;
+
+            folder.createDirectory();
+            ::setenv ("HOME", home != nullptr ? home : folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~TemporaryHome()
+        {
+            if (previousHome.isNotEmpty())
+                ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+            else
+                ::unsetenv ("HOME");
+
+            folder.deleteRecursively();
+        }
+
+        const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getNonexistentChildFile ("qvextrel-home", {}, false) };
+
+    private:
+        juce::String previousHome;
+    };
+
+    /** A processor, a preset manager in a temporary home, and a stand-in for the editor's
+        display state behind the manager's two callbacks. */
+    class PresetManagerTest : public ::testing::Test
+    {
+    protected:
+        PresetManagerTest()
+        {
+            manager.getDisplayState = [this] { return editorDisplay.createCopy(); };
+            manager.applyDisplayState = [this] (const juce::ValueTree& state)
+            {
+                applied.push_back (state.createCopy());
+                editorDisplay = typedLikeTheEditor (state);
+            };
+        }
+
+        /** The editor keeps the values it applies as numbers and flags, while a loaded preset
+            holds the texts of its file. */
+        static juce::ValueTree typedLikeTheEditor (const juce::ValueTree& state)
+        {
+            juce::ValueTree typed (DisplayState::type);
+
+            for (int i = 0; i < state.getNumProperties(); ++i)
+            {
+                const auto key = state.getPropertyName (i);
+                const auto& value = state[key];
+
+                if (key == DisplayState::curveDecay || key == DisplayState::slopeDb)
+                    typed.setProperty (key, static_cast<double> (value), nullptr);
+                else if (key == DisplayState::spectralColoring)
+                    typed.setProperty (key, static_cast<bool> (value), nullptr);
+                else
+                    typed.setProperty (key, static_cast<int> (value), nullptr);
+            }
+
+            return typed;
+        }
+
+        juce::File presetFile (const juce::String& name) const    { return presetFolder.getChildFile (name + ".xml"); }
+
+        juce::StringArray listedNames() const
+        {
+            juce::StringArray names;
+
+            for (const auto& entry : manager.getPresetList())
+                names.add (entry.name);
+
+            return names;
+        }
+
+        PresetEntry writePresetFile (const juce::String& name, const juce::String& text) const
+        {
+            presetFile (name).replaceWithText (text);
+            return { name, presetFile (name) };
+        }
+
+        TemporaryHome home;
+        const juce::File presetFolder { home.folder.getChildFile (".config/KelmoAudio/qVextrel/Presets") };
+        qVextrelAudioProcessor processor;
+        PresetManager manager { processor.parameters };
+        juce::ValueTree editorDisplay { PresetManager::createDefaultDisplayState() };
+        std::vector<juce::ValueTree> applied;
+    };
+
+    const juce::String someParameters ("<Parameters><PARAM id=\"gain\" value=\"-20.0\"/>"
+                                       "<PARAM id=\"transientLength\" value=\"5.0\"/></Parameters>");
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, PresetFolderIsCreatedInTheApplicationDataFolder)
+{
+    EXPECT_TRUE (presetFolder.isDirectory());
+    EXPECT_TRUE (manager.getPresetList().isEmpty());
+    EXPECT_EQ (manager.getCurrentPresetName(), "Init");
+}
+
+TEST_F (PresetManagerTest, DefaultDisplayStateHasTheNineKeysInOrder)
+{
+    const auto state = PresetManager::createDefaultDisplayState();
+
+    EXPECT_TRUE (state.hasType ("Display"));
+    ASSERT_EQ (state.getNumProperties(), 9);
+
+    const juce::StringArray keys { "channelMode", "fftOrder", "curveDecay", "slopeDb", "overlapFactor",
+                                   "viewMode", "vScale", "timeDivision", "spectralColoring" };
+    const std::vector<juce::var> values { 0, 13, static_cast<double> (0.95f), 0.0, 4, 0, 1, 2, false };
+
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_EQ (state.getPropertyName (i).toString(), keys[i]);
+        EXPECT_TRUE (state[state.getPropertyName (i)].equalsWithSameType (values[static_cast<size_t> (i)])) << keys[i];
+    }
+}
+
+// The file text is JUCE's writer with a UTF-8 declaration, CR LF line ends and a line wrap of 60
+// (the long "Display" element wraps its attributes).
+TEST_F (PresetManagerTest, SavedFileTextIsExact)
+{
+    setParameter (processor, ParameterIDs::gain, -6.0f);
+    setParameter (processor, ParameterIDs::dryWet, 50.0f);
+    setParameter (processor, ParameterIDs::outputSecondaryEnable, 0.0f);
+    setParameter (processor, ParameterIDs::transientLength, 2.5f);
+    editorDisplay.setProperty (DisplayState::channelMode, 2, nullptr);
+    editorDisplay.setProperty (DisplayState::spectralColoring, true, nullptr);
+
+    ASSERT_TRUE (manager.savePreset ("Known"));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (presetFile ("Known").loadFileAsData (bytes));
+
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<Preset>\r\n"
+        "  <Parameters>\r\n"
+        "    <PARAM id=\"bypass\" value=\"0.0\"/>\r\n"
+        "    <PARAM id=\"dryWet\" value=\"50.0\"/>\r\n"
+        "    <PARAM id=\"gain\" value=\"-6.0\"/>\r\n"
+        "    <PARAM id=\"outputPrimaryEnable\" value=\"1.0\"/>\r\n"
+        "    <PARAM id=\"outputSecondaryEnable\" value=\"0.0\"/>\r\n"
+        "    <PARAM id=\"transientLength\" value=\"2.5\"/>\r\n"
+        "  </Parameters>\r\n"
+        "  <Display channelMode=\"2\" fftOrder=\"13\" curveDecay=\"0.949999988079071\"\r\n"
+        "           slopeDb=\"0.0\" overlapFactor=\"4\" viewMode=\"0\" vScale=\"1\" timeDivision=\"2\"\r\n"
+        "           spectralColoring=\"1\"/>\r\n"
+        "</Preset>\r\n";
+
+    EXPECT_EQ (bytes.toString(), expected);
+}
+
+TEST_F (PresetManagerTest, SaveThenLoadRestoresParametersAndDisplayState)
+{
+    setParameter (processor, ParameterIDs::gain, -20.0f);
+    setParameter (processor, ParameterIDs::bypass, 1.0f);
+    editorDisplay.setProperty (DisplayState::fftOrder, 12, nullptr);
+    const auto savedDisplay = editorDisplay.createCopy();
+    ASSERT_TRUE (manager.savePreset ("Round Trip"));
+
+    setParameter (processor, ParameterIDs::gain, 5.0f);
+    setParameter (processor, ParameterIDs::bypass, 0.0f);
+    editorDisplay.setProperty (DisplayState::fftOrder, 14, nullptr);
+    manager.loadInit();
+
+    ASSERT_TRUE (manager.loadPreset ({ "Round Trip", presetFile ("Round Trip") }));
+
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -20.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::bypass), 1.0f);
+    ASSERT_FALSE (applied.empty());
+    EXPECT_TRUE (applied.back().isEquivalentTo (savedDisplay));
+    EXPECT_EQ (manager.getCurrentPresetName(), "Round Trip");
+    EXPECT_FALSE (manager.isModified());
+}
+
+TEST_F (PresetManagerTest, SaveTrimsTheNameAndOverwritesAnExistingPreset)
+{
+    setParameter (processor, ParameterIDs::gain, -1.0f);
+    ASSERT_TRUE (manager.savePreset ("  Lead Vocal \t"));
+    EXPECT_EQ (manager.getCurrentPresetName(), "Lead Vocal");
+    EXPECT_TRUE (presetFile ("Lead Vocal").existsAsFile());
+
+    setParameter (processor, ParameterIDs::gain, -2.0f);
+    ASSERT_TRUE (manager.savePreset ("Lead Vocal"));
+    EXPECT_EQ (listedNames(), juce::StringArray ("Lead Vocal"));
+
+    setParameter (processor, ParameterIDs::gain, 0.0f);
+    manager.loadPreset (manager.getPresetList()[0]);
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -2.0f);
+}
+
+// Names that would leave the preset folder, name a device, or that some system cannot store
+// are refused: nothing is written anywhere and the current name stays.
+TEST_F (PresetManagerTest, UnsafeNamesAreRefused)
+{
+    const juce::StringArray names { "", "   ", "a/b", "a\\b", "..", ".", "...", "../escape", "~escape", "~/escape",
+                                    "/tmp/escape", "C:escape", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b",
+                                    "tab\tinside", juce::String ("bell") + juce::String::charToString (7),
+                                    "ends with dot.", "CON", "con", "Nul.backup", "AUX .x", "PRN", "COM1", "lpt9",
+                                    "CONIN$" };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (manager.savePreset (name));
+        EXPECT_EQ (manager.getCurrentPresetName(), "Init");
+    }
+
+    EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (home.folder.findChildFiles (juce::File::findFiles, true).size(), 0);
+    EXPECT_FALSE (presetFolder.getParentDirectory().getChildFile ("escape.xml").exists());
+}
+
+TEST_F (PresetManagerTest, OrdinaryNamesAreAccepted)
+{
+    for (const auto* name : { "Console", "COM10", "Comfort", "a.b", "Mix 2 (final)", "x~y", "Über Bass" })
+    {
+        const auto utf8Name = juce::String (juce::CharPointer_UTF8 (name));
+        SCOPED_TRACE (utf8Name);
+        EXPECT_TRUE (manager.savePreset (utf8Name));
+        EXPECT_TRUE (presetFile (utf8Name).existsAsFile());
+    }
+}
+
+TEST_F (PresetManagerTest, ListIsSortedIgnoringCaseAndHoldsOnlyXmlFiles)
+{
+    struct Case { juce::StringArray files; juce::StringArray listed; };
+
+    for (const auto& c : { Case { { "a", "B" }, { "a", "B" } },
+                           Case { { "b", "A" }, { "A", "b" } },
+                           Case { { "zeta", "Alpha", "mid", "Beta" }, { "Alpha", "Beta", "mid", "zeta" } } })
+    {
+        SCOPED_TRACE (c.files.joinIntoString (","));
+        presetFolder.deleteRecursively();
+        presetFolder.createDirectory();
+
+        for (const auto& name : c.files)
+            presetFile (name).replaceWithText ("<Preset/>");
+
+        presetFolder.getChildFile ("notes.txt").replaceWithText ("x");
+        presetFolder.getChildFile ("folder.xml").createDirectory();
+
+        EXPECT_EQ (listedNames(), c.listed);
+    }
+}
+
+// Any root is accepted and the children are found ignoring case; the parameter state still
+// becomes a "Parameters" tree, so that the plug-in state saved next is restorable.
+TEST_F (PresetManagerTest, LoadAcceptsAnyRootAndChildrenInAnyCase)
+{
+    const auto entry = writePresetFile ("Foreign", "<Something><parameters><PARAM id=\"gain\" value=\"-20.0\"/></parameters>"
+                                                   "<DISPLAY channelMode=\"1\"/></Something>");
+
+    ASSERT_TRUE (manager.loadPreset (entry));
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -20.0f);
+    EXPECT_TRUE (processor.parameters.state.hasType ("Parameters"));
+    ASSERT_FALSE (applied.empty());
+    EXPECT_TRUE (applied.back().hasType ("Display"));
+    EXPECT_EQ (static_cast<int> (applied.back()[DisplayState::channelMode]), 1);
+    EXPECT_FALSE (manager.isModified());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    qVextrelAudioProcessor fresh;
+    fresh.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_FLOAT_EQ (parameterValue (fresh, ParameterIDs::gain), -20.0f);
+}
+
+TEST_F (PresetManagerTest, IncompleteDisplayIsHandedOnAndBecomesTheSnapshot)
+{
+    const auto entry = writePresetFile ("Partial", "<Preset>" + someParameters + "<Display viewMode=\"1\"/></Preset>");
+
+    ASSERT_TRUE (manager.loadPreset (entry));
+
+    juce::ValueTree expected ("Display");
+    expected.setProperty (DisplayState::viewMode, "1", nullptr);
+    ASSERT_EQ (applied.size(), 1u);
+    EXPECT_TRUE (applied[0].isEquivalentTo (expected));
+    EXPECT_FALSE (manager.isModified());
+}
+
+TEST_F (PresetManagerTest, FileWithoutParametersAppliesItsDisplayAndName)
+{
+    setParameter (processor, ParameterIDs::gain, -3.0f);
+    const auto entry = writePresetFile ("Display Only", "<Preset><Display channelMode=\"2\"/></Preset>");
+
+    EXPECT_FALSE (manager.loadPreset (entry));
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -3.0f);
+    EXPECT_EQ (manager.getCurrentPresetName(), "Display Only");
+    ASSERT_EQ (applied.size(), 1u);
+    EXPECT_EQ (static_cast<int> (applied[0][DisplayState::channelMode]), 2);
+
+    // Without a "Display" child the default display state applies.
+    EXPECT_TRUE (manager.loadPreset (writePresetFile ("No Display", "<Preset>" + someParameters + "</Preset>")));
+    EXPECT_TRUE (applied.back().isEquivalentTo (PresetManager::createDefaultDisplayState()));
+}
+
+// A file that cannot be read, does not parse, declares a DOCTYPE or ENTITY, nests or grows
+// without bound, leaves the parameters, the name, the mark and the display as they were.
+TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
+{
+    ASSERT_TRUE (manager.savePreset ("Current"));
+    setParameter (processor, ParameterIDs::gain, -3.0f);
+    ASSERT_TRUE (manager.isModified());
+
+    juce::MemoryOutputStream nested, oversize;
+    nested << "<Preset>" << someParameters;
+    oversize << "<Preset>" << someParameters << "<!--";
+
+    for (int i = 0; i < 100000; ++i)
+        nested << "<a>";
+
+    for (int i = 0; i < 1024 * 1024 / 16; ++i)
+        oversize << "0123456789abcdef";
+
+    oversize << "--></Preset>";
+    const auto secret = home.folder.getChildFile ("secret.txt");
+    secret.replaceWithText ("-20.0");
+
+    struct Case { const char* name; PresetEntry entry; };
+    const std::vector<Case> cases {
+        { "missing file", { "Missing", presetFile ("Missing") } },
+        { "folder", { "Folder", presetFolder } },
+        { "empty path", { "Empty", {} } },
+        { "not XML", writePresetFile ("Garbage", "this is not XML") },
+        { "truncated", writePresetFile ("Truncated", "<Preset><Parameters><PARAM id=\"gain\" value=\"-20") },
+        { "external DTD", writePresetFile ("Dtd", "<!DOCTYPE Preset SYSTEM \"" + secret.getFullPathName() + "\">"
+                                                  "<Preset>" + someParameters + "</Preset>") },
+        { "entity", writePresetFile ("Entity", "<!DOCTYPE Preset [<!ENTITY v SYSTEM \"" + secret.getFullPathName() + "\">]>"
+                                               "<Preset><Parameters><PARAM id=\"gain\" value=\"&v;\"/></Parameters></Preset>") },
+        { "deep nesting", writePresetFile ("Nested", nested.toString()) },
+        { "over one MiB", writePresetFile ("Oversize", oversize.toString()) },
+        { "endless device", { "Zero", juce::File ("/dev/zero") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        applied.clear();
+
+        EXPECT_FALSE (manager.loadPreset (c.entry));
+        EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -3.0f);
+        EXPECT_EQ (manager.getCurrentPresetName(), "Current");
+        EXPECT_TRUE (manager.isModified());
+        EXPECT_TRUE (applied.empty());
+    }
+}
+
+TEST_F (PresetManagerTest, NonFiniteValuesInAPresetAreIgnored)
+{
+    setParameter (processor, ParameterIDs::transientLength, 4.0f);
+    const auto entry = writePresetFile ("Broken", "<Preset><Parameters><PARAM id=\"transientLength\" value=\"nan\"/>"
+                                                  "<PARAM id=\"gain\" value=\"-9.0\"/></Parameters></Preset>");
+
+    EXPECT_TRUE (manager.loadPreset (entry));
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::transientLength), 4.0f);
+    EXPECT_FLOAT_EQ (processor.dsp.getTransientLength(), 4.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -9.0f);
+}
+
+TEST_F (PresetManagerTest, InitSetsDefaultsAndTheDefaultDisplayState)
+{
+    setParameter (processor, ParameterIDs::gain, -20.0f);
+    setParameter (processor, ParameterIDs::dryWet, 10.0f);
+    setParameter (processor, ParameterIDs::outputPrimaryEnable, 0.0f);
+    setParameter (processor, ParameterIDs::transientLength, 8.0f);
+    editorDisplay.setProperty (DisplayState::viewMode, 1, nullptr);
+    ASSERT_TRUE (manager.savePreset ("Something"));
+
+    manager.loadInit();
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getName (32);
+        }
+    }
+
+    EXPECT_FLOAT_EQ (processor.dsp.getTransientLength(), 1.0f);
+    EXPECT_TRUE (applied.back().isEquivalentTo (PresetManager::createDefaultDisplayState()));
+    EXPECT_EQ (manager.getCurrentPresetName(), "Init");
+    EXPECT_FALSE (manager.isModified());
+}
+
+TEST_F (PresetManagerTest, DeleteOnlyRemovesPresetFilesAndResetsTheCurrentName)
+{
+    ASSERT_TRUE (manager.savePreset ("Other"));
+    ASSERT_TRUE (manager.savePreset ("Current"));
+    setParameter (processor, ParameterIDs::gain, -4.0f);
+    const auto entries = manager.getPresetList();
+
+    // Deleting another preset leaves the name alone.
+    EXPECT_TRUE (manager.deletePreset (entries[1]));
+    EXPECT_FALSE (presetFile ("Other").exists());
+    EXPECT_EQ (manager.getCurrentPresetName(), "Current");
+
+    // Deleting the current one makes the name "Init" and takes the current display state as the
+    // reference; the parameters and the modified mark stay.
+    editorDisplay.setProperty (DisplayState::vScale, 3, nullptr);
+    EXPECT_TRUE (manager.deletePreset (entries[0]));
+    EXPECT_EQ (manager.getCurrentPresetName(), "Init");
+    EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -4.0f);
+    EXPECT_TRUE (manager.isModified());
+
+    const auto outside = home.folder.getChildFile ("outside.xml");
+    outside.replaceWithText ("<Preset/>");
+    presetFolder.getChildFile ("notes.txt").replaceWithText ("x");
+    presetFolder.getChildFile ("sub").createDirectory();
+    presetFolder.getChildFile ("sub/inner.xml").replaceWithText ("<Preset/>");
+
+    struct Case { const char* name; PresetEntry entry; juce::File mustSurvive; };
+    const std::vector<Case> refused {
+        { "already gone", entries[0], {} },
+        { "empty path", { "Empty", {} }, {} },
+        { "folder", { "sub", presetFolder.getChildFile ("sub") }, presetFolder.getChildFile ("sub") },
+        { "outside the preset folder", { "outside", outside }, outside },
+        { "in a subfolder", { "inner", presetFolder.getChildFile ("sub/inner.xml") }, presetFolder.getChildFile ("sub/inner.xml") },
+        { "not an XML file", { "notes", presetFolder.getChildFile ("notes.txt") }, presetFolder.getChildFile ("notes.txt") },
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_FALSE (manager.deletePreset (c.entry));
+
+        if (c.mustSurvive != juce::File())
+        {
+            EXPECT_TRUE (c.mustSurvive.exists());
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, DeletingTheCurrentPresetTakesTheCurrentDisplayAsReference)
+{
+    ASSERT_TRUE (manager.savePreset ("Current"));
+    editorDisplay.setProperty (DisplayState::vScale, 3, nullptr);
+    ASSERT_TRUE (manager.isModified());
+
+    EXPECT_TRUE (manager.deletePreset (manager.getPresetList()[0]));
+    EXPECT_FALSE (manager.isModified());
+}
+
+TEST_F (PresetManagerTest, ModifiedMarkFollowsParametersAndDisplayState)
+{
+    // Before any load the reference is the default display state.
+    EXPECT_FALSE (manager.isModified());
+    editorDisplay.setProperty (DisplayState::overlapFactor, 8, nullptr);
+    EXPECT_TRUE (manager.isModified());
+
+    // A preset saved before any load holds the editor's current display state.
+    ASSERT_TRUE (manager.savePreset ("Eight"));
+    EXPECT_TRUE (manager.loadPreset (manager.getPresetList()[0]));
+    EXPECT_EQ (static_cast<int> (applied.back()[DisplayState::overlapFactor]), 8);
+    EXPECT_FALSE (manager.isModified());
+
+    // A display change marks it; changing it back clears the mark.
+    editorDisplay.setProperty (DisplayState::slopeDb, 4.5, nullptr);
+    EXPECT_TRUE (manager.isModified());
+    editorDisplay.setProperty (DisplayState::slopeDb, 0.0, nullptr);
+    EXPECT_FALSE (manager.isModified());
+
+    // A parameter change marks it, and moving the parameter back does not clear it.
+    setParameter (processor, ParameterIDs::dryWet, 30.0f);
+    EXPECT_TRUE (manager.isModified());
+    setParameter (processor, ParameterIDs::dryWet, 100.0f);
+    EXPECT_TRUE (manager.isModified());
+
+    // Without the editor's callback only parameter changes count.
+    manager.loadInit();
+    manager.getDisplayState = nullptr;
+    EXPECT_FALSE (manager.isModified());
+}
+
+// Without a home folder JUCE would name an application-data folder under the root: the manager
+// then has no preset folder, lists nothing and saves nothing.
+TEST (PresetManagerWithoutHome, ListsNothingAndSavesNothing)
+{
+    const TemporaryHome noHome ("");
+    qVextrelAudioProcessor processor;
+    PresetManager manager (processor.parameters);
+
+    EXPECT_TRUE (manager.getPresetList().isEmpty());
+    EXPECT_FALSE (manager.savePreset ("Anything"));
+    EXPECT_EQ (manager.getCurrentPresetName(), "Init");
+    EXPECT_FALSE (juce::File ("/.config/KelmoAudio/qVextrel").exists());
+}
