@@ -106,8 +106,12 @@ void SpectrumEngine::process (const std::vector<float>& historyL, const std::vec
 
     fillFrame (historyL, historyR, endIndex);
 
+    const auto tonalTransient = channelMode == ChannelMode::tonalTransient;
     fft->performFrequencyOnlyForwardTransform (workA.data(), true);
-    fft->performFrequencyOnlyForwardTransform (workB.data(), true);
+
+    // The TRN split takes both parts from the mid spectrum; the second transform would be lost.
+    if (! tonalTransient)
+        fft->performFrequencyOnlyForwardTransform (workB.data(), true);
 
     auto* a = workA.data();
     auto* b = workB.data();
@@ -121,7 +125,7 @@ void SpectrumEngine::process (const std::vector<float>& historyL, const std::vec
         }
     }
 
-    if (channelMode == ChannelMode::tonalTransient)
+    if (tonalTransient)
     {
         auto& average = trnAverages[stream == Stream::ghost ? 1 : 0];
 
