@@ -13,6 +13,14 @@ namespace
 {
     float dbToGain (float db) { return std::pow (10.0f, db * 0.05f); }
 
+    /** The transient split with only the transient part on: the output carries e per sample. */
+    void prepareTransientOnly (qVextrelDSP& dsp)
+    {
+        dsp.setChannelMode (ChannelMode::tonalTransient);
+        dsp.setOutputSecondaryEnabled (false);
+        dsp.prepare (makeSpec());
+    }
+
     juce::AudioBuffer<float> process (qVextrelDSP& dsp, float left, float right, int numSamples = blockSize)
     {
         auto buffer = makeConstantBuffer ({ left, right }, numSamples);
@@ -212,12 +220,9 @@ TEST (DSPEngine, OnlyTheLastOfSeveralModeChangesBecomesCurrent)
 
 TEST (DSPEngine, ModeChangeKeepsTheEnvelopes)
 {
-    // Leaving and re-entering the transient split continues from its envelopes: with both
-    // parts on the output stays equal to the input throughout.
+    // Leaving and re-entering the transient split continues from its envelopes.
     qVextrelDSP dsp;
-    dsp.setChannelMode (ChannelMode::tonalTransient);
-    dsp.setOutputSecondaryEnabled (false);
-    dsp.prepare (makeSpec());
+    prepareTransientOnly (dsp);
     const auto first = process (dsp, 0.5f, 0.5f);
 
     dsp.setChannelMode (ChannelMode::midSide);
@@ -261,9 +266,7 @@ TEST (DSPEngine, BlocksLargerThanPreparedAreProcessedWhole)
 TEST (DSPEngine, ResetClearsTheEnvelopes)
 {
     qVextrelDSP dsp;
-    dsp.setChannelMode (ChannelMode::tonalTransient);
-    dsp.setOutputSecondaryEnabled (false);
-    dsp.prepare (makeSpec());
+    prepareTransientOnly (dsp);
     const auto first = process (dsp, 0.5f, 0.5f);
     dsp.reset();
     const auto afterReset = process (dsp, 0.5f, 0.5f);
