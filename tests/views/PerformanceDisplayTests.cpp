@@ -51,14 +51,14 @@ namespace
         for (const auto& c : averageCases)
         {
             const auto line = PerformanceDisplay::averageLine (c.value);
-            EXPECT_EQ (line.text, c.text) << c.value;
+            EXPECT_EQ (line.text, juce::String (c.text)) << c.value;
             EXPECT_EQ (line.colour, c.colour) << c.value;
         }
 
         for (const auto& c : loadCases)
         {
             const auto line = PerformanceDisplay::loadLine (c.value);
-            EXPECT_EQ (line.text, c.text) << c.value;
+            EXPECT_EQ (line.text, juce::String (c.text)) << c.value;
             EXPECT_EQ (line.colour, c.colour) << c.value;
         }
     }
