@@ -77,7 +77,7 @@ juce::Rectangle<float> StereoMeteringPanel::getWidthBarBounds (int band) const n
     const auto columnX = (float) (widthArea.getX() + barInset) + (float) band * columnWidth;
 
     return { columnX + 1.0f, (float) (widthArea.getY() + rows.title),
-             columnWidth - 2.0f, (float) juce::jmax (rows.rest - rows.labels, 0) };
+             juce::jmax (columnWidth - 2.0f, 0.0f), (float) juce::jmax (rows.rest - rows.labels, 0) };
 }
 
 //==============================================================================

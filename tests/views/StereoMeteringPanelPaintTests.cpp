@@ -244,3 +244,24 @@ TEST_F (StereoMeteringPanelPaintTest, WidthBarsRiseWithTheSideShareInItsColour)
         }
     }
 }
+
+TEST_F (StereoMeteringPanelPaintTest, ANarrowPanelDrawsNoBars)
+{
+    for (const auto width : { 8, 1 })
+    {
+        SCOPED_TRACE (width);
+        Panel panel;
+        panel.setSize (width, 484);
+        feedNoise (panel, 20, inverted);   // full width bars and a full correlation, were there room
+
+        EXPECT_EQ (panel.getCorrelationBarBounds().getWidth(), 0);
+        EXPECT_EQ (panel.getWidthBarBounds (3).getWidth(), 0.0f);
+
+        const auto picture = render (panel);
+        const auto bars = panel.getWidthBarBounds (0).toNearestInt();
+
+        for (int y = bars.getY(); y < bars.getBottom(); ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ (picture.getPixelAt (x, y), ThemePalette::background) << x << ", " << y;
+    }
+}
