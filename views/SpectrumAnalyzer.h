@@ -212,6 +212,7 @@ private:
     void applyEngineSampleRate();
     void fillDb (std::vector<float>& values) const;
     void repaintCurves();
+    void repaintFrame();
 
     //==============================================================================
     // Drawing (SpectrumAnalyzerPaint.cpp)
@@ -221,7 +222,8 @@ private:
     void drawGrid (juce::Graphics& g) const;
     void drawGlow (juce::Graphics& g) const;
     void drawModeLabel (juce::Graphics& g) const;
-    void renderCurveLayer (float scale);
+    void renderScene (float scale);
+    void drawHoldLayer (juce::Graphics& g, float scale);
     void drawCurveLayers (juce::Graphics& g);
     void drawSpectrumCurves (juce::Graphics& g);
     float paintScale() const;
@@ -311,10 +313,16 @@ private:
 
     CurveFillCache fillCache;
 
-    // Every curve layer (ghost, main curves, hold, target) drawn once per change and blitted by
-    // every paint in between, so that pointer overlays cost no curve drawing.
-    juce::Image curveLayer;
-    bool curveLayerDirty = true;
+    // The grid with everything drawn over it that changes only with a frame or a setting (glow,
+    // mode label, ghost, curves, hold, target), opaque, drawn again only after such a change:
+    // a paint between two frames (the pointer moved) copies it and draws the overlays.
+    juce::Image sceneImage;
+    bool sceneDirty = true;
+
+    // The held curves composed into one layer, drawn again only when the hold or how it is
+    // shown changed (at most every third tick), so a new scene blends one layer, not four.
+    juce::Image holdLayer;
+    bool holdLayerDirty = true;
 
     int smoothingMode = 0;
     float curveDecay = 0.95f;

@@ -119,12 +119,14 @@ void SpectrumAnalyzer::renderBackgroundImage()
 
     // The scale that painting last asked for, else the display's.
     const auto scale = backgroundScale > 0.0f ? backgroundScale : displayScaleFor (*this);
-    backgroundImage = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
-                                   juce::roundToInt ((float) height * scale), true);
+    // Opaque, with the background colour in it: every new scene starts as a plain copy of it.
+    backgroundImage = juce::Image (juce::Image::RGB, juce::roundToInt ((float) width * scale),
+                                   juce::roundToInt ((float) height * scale), false);
     backgroundScale = scale;
 
     {
         juce::Graphics g (backgroundImage);
+        g.fillAll (backgroundColour);
         g.addTransform (juce::AffineTransform::scale (scale));
 
         if (bandHints)
@@ -139,7 +141,8 @@ void SpectrumAnalyzer::renderBackgroundImage()
     }
 
     updateDisplayMapping();
-    curveLayerDirty = true;
+    sceneDirty = true;
+    holdLayerDirty = true;
 }
 
 void SpectrumAnalyzer::drawBandStrip (juce::Graphics& g) const
@@ -353,24 +356,16 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         renderBackgroundImage();
     }
 
-    g.fillAll (backgroundColour);
+    if (sceneDirty || sceneImage.getBounds() != backgroundImage.getBounds())
+        renderScene (backgroundScale);
 
-    if (backgroundImage.isValid() && g.clipRegionIntersects (getLocalBounds()))
-        g.drawImage (backgroundImage, getLocalBounds().toFloat());
+    if (sceneImage.isValid())
+        g.drawImage (sceneImage, getLocalBounds().toFloat());
+    else
+        g.fillAll (backgroundColour);
 
-    drawGlow (g);
-    drawModeLabel (g);
-
+    // Over the cached scene: what the pointer changes between frames.
     probe.drawRangeBars (g, plotBounds, displayRange(), showPrimary, showSecondary, showGhost, referenceMode, curveColours());
-
-    if (curveLayerDirty || ! curveLayer.isValid()
-        || curveLayer.getWidth() != juce::roundToInt ((float) getWidth() * scale)
-        || curveLayer.getHeight() != juce::roundToInt ((float) getHeight() * scale))
-        renderCurveLayer (scale);
-
-    if (curveLayer.isValid())
-        g.drawImage (curveLayer, getLocalBounds().toFloat());
-
     drawFrequencyAudition (g);
     drawBandHighlight (g);
 
@@ -402,23 +397,21 @@ void SpectrumAnalyzer::drawModeLabel (juce::Graphics& g) const
                 juce::Justification::centredTop, false);
 }
 
-void SpectrumAnalyzer::renderCurveLayer (float scale)
+void SpectrumAnalyzer::renderScene (float scale)
 {
-    const auto width = juce::roundToInt ((float) getWidth() * scale);
-    const auto height = juce::roundToInt ((float) getHeight() * scale);
-
-    if (width <= 0 || height <= 0)
+    if (! backgroundImage.isValid())
         return;
 
-    if (curveLayer.getWidth() == width && curveLayer.getHeight() == height)
-        curveLayer.clear (curveLayer.getBounds());
-    else
-        curveLayer = juce::Image (juce::Image::ARGB, width, height, true);
+    if (sceneImage.getBounds() != backgroundImage.getBounds())
+        sceneImage = juce::Image (juce::Image::RGB, backgroundImage.getWidth(), backgroundImage.getHeight(), false);
 
-    juce::Graphics g (curveLayer);
+    juce::Graphics g (sceneImage);
+    g.drawImageAt (backgroundImage, 0, 0);
     g.addTransform (juce::AffineTransform::scale (scale));
+    drawGlow (g);
+    drawModeLabel (g);
     drawCurveLayers (g);
-    curveLayerDirty = false;
+    sceneDirty = false;
 }
 
 void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g)
@@ -429,14 +422,40 @@ void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g)
 
     drawSpectrumCurves (g);
 
-    peakHold.draw (g, plotBounds, showPrimary, showSecondary, showGhost,
-                   mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
+    drawHoldLayer (g, backgroundScale);
 
     if (targetCurve.isValid() && targetVisible)
     {
         targetCurve.updateDisplayPaths (displayRange(), plotBounds.getWidth(), plotBounds.getHeight());
         targetCurve.draw (g, plotBounds, showPrimary, showSecondary, ghostPrimaryColour(), ghostSecondaryColour());
     }
+}
+
+void SpectrumAnalyzer::drawHoldLayer (juce::Graphics& g, float scale)
+{
+    if (! peakHold.isEnabled())
+    {
+        holdLayer = {};
+        return;
+    }
+
+    if (holdLayerDirty || holdLayer.getBounds() != sceneImage.getBounds())
+    {
+        if (holdLayer.getBounds() == sceneImage.getBounds())
+            holdLayer.clear (holdLayer.getBounds());
+        else
+            holdLayer = juce::Image (juce::Image::ARGB, sceneImage.getWidth(), sceneImage.getHeight(), true);
+
+        juce::Graphics layer (holdLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        peakHold.draw (layer, plotBounds, showPrimary, showSecondary, showGhost,
+                       mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
+        holdLayerDirty = false;
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageAt (holdLayer, 0, 0);
 }
 
 void SpectrumAnalyzer::drawSpectrumCurves (juce::Graphics& g)

@@ -23,7 +23,11 @@ namespace
             analyzer.timerCallback();
         }
 
-        int alphaAt (int x, int y) const   { return analyzer.getBackgroundImage().getPixelAt (x, y).getAlpha(); }
+        // How far a pixel of the cached grid lies from the plain background: 0 where nothing is drawn.
+        float inkAt (int x, int y) const
+        {
+            return (float) ImageProbes::channelDistance (analyzer.getBackgroundImage().getPixelAt (x, y), ThemePalette::background) / 255.0f;
+        }
 
         // The x positions of the inked runs of one row of the background image, from x0 to x1.
         std::vector<int> inkedColumns (int y, int x0, int x1) const
@@ -31,10 +35,10 @@ namespace
             std::vector<float> ink;
 
             for (int x = x0; x <= x1; ++x)
-                ink.push_back (analyzer.getBackgroundImage().getPixelAt (x, y).getFloatAlpha());
+                ink.push_back (inkAt (x, y));
 
             std::vector<int> result;
-            for (const auto& run : ImageProbes::inkRuns (ink, 0.1f))
+            for (const auto& run : ImageProbes::inkRuns (ink, 0.01f))
                 result.push_back (x0 + run.first);
 
             return result;
@@ -45,10 +49,10 @@ namespace
             std::vector<float> ink;
 
             for (int y = y0; y <= y1; ++y)
-                ink.push_back (analyzer.getBackgroundImage().getPixelAt (x, y).getFloatAlpha());
+                ink.push_back (inkAt (x, y));
 
             std::vector<int> result;
-            for (const auto& run : ImageProbes::inkRuns (ink, 0.1f))
+            for (const auto& run : ImageProbes::inkRuns (ink, 0.01f))
                 result.push_back (y0 + run.first);
 
             return result;
@@ -155,8 +159,8 @@ TEST_F (PaintFixture, FrequencyGridLinesSitAtTheirLogarithmicPositions)
     // x = 40 + log2 (f / 20) / log2 (1000) * 838, truncated; 20 Hz and 20 kHz lie on the border.
     const std::vector<int> interior { 124, 208, 257, 319, 430, 514, 598, 709, 793 };
     EXPECT_EQ (inkedColumns (200, 42, 876), interior);
-    EXPECT_GT (alphaAt (40, 200), 0);
-    EXPECT_GT (alphaAt (878, 200), 0);
+    EXPECT_GT (inkAt (40, 200), 0.0f);
+    EXPECT_GT (inkAt (878, 200), 0.0f);
 
     // A narrower axis drops the lines outside it.
     analyzer.setFreqRange (30.0f, 18000.0f);
@@ -170,7 +174,7 @@ TEST_F (PaintFixture, LevelGridLinesSitAtTheirLevels)
     // -80 and -90 lie below the range and are not drawn.
     const std::vector<int> rows { 38, 52, 67, 86, 134, 182, 230, 278, 326 };
     EXPECT_EQ (inkedRows (60, 26, 372), rows);
-    EXPECT_GT (alphaAt (60, 374), 0);
+    EXPECT_GT (inkAt (60, 374), 0.0f);
 
     // From -90 to 0 dB every level but 0 (the border) lies inside, -80 dB included.
     analyzer.setDbRange (-90.0f, 0.0f);
@@ -185,8 +189,8 @@ TEST_F (PaintFixture, BandStripSeparatesTheBandsAndMarksTheSelectedOne)
     EXPECT_EQ (inkedColumns (4, 42, 876), separators);
 
     // The underline below the strip spans the plot.
-    EXPECT_GT (alphaAt (41, 19), 0);
-    EXPECT_GT (alphaAt (877, 19), 0);
+    EXPECT_GT (inkAt (41, 19), 0.0f);
+    EXPECT_GT (inkAt (877, 19), 0.0f);
 
     // "Mid" (600 Hz to 2 kHz) selected: accent marks at both its edges, no separator of its own.
     analyzer.onBandAudition = [] (bool, float, float) {};
@@ -208,7 +212,7 @@ TEST_F (PaintFixture, BandStripSeparatesTheBandsAndMarksTheSelectedOne)
     analyzer.bandHints = false;
     analyzer.renderBackgroundImage();
     EXPECT_TRUE (inkedColumns (4, 0, 899).empty());
-    EXPECT_EQ (alphaAt (100, 19), 0);
+    EXPECT_EQ (inkAt (100, 19), 0.0f);
 }
 
 TEST_F (PaintFixture, DisplayColumnsReadTheBinsUnderTheirFrequencies)
