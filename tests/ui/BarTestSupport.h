@@ -18,7 +18,7 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-/** Helpers of the bar tests: message pumping, a private home folder and recording views. */
+/** Helpers of the bar tests: message pumping, pointer events, hint and view recorders. */
 namespace
 {
     inline bool hasDisplay()
@@ -64,36 +64,24 @@ namespace
         std::string current() const    { return shown.empty() ? std::string() : shown.back(); }
     };
 
-    /** Points HOME at a fresh temporary folder for the life of the object, so that the preset
-        folder is never the user's real one. */
-    class TemporaryHome
+    struct HintCase
     {
-    public:
-        TemporaryHome()
-        {
-            if (const auto* previous = std::getenv ("HOME"))
-                previousHome = previous;
-
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~TemporaryHome()
-        {
-            if (previousHome.isNotEmpty())
-                ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-            else
-                ::unsetenv ("HOME");
-
-            folder.deleteRecursively();
-        }
-
-        const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("qvextrel-ui-home", {}, false) };
-
-    private:
-        juce::String previousHome;
+        juce::Component* control;
+        const char* expected;    // "key|text"
     };
+
+    /** Entering each control shows its hint, leaving it shows the default hint again. */
+    template <typename Bar>
+    void expectHintWhileInside (Bar& bar, ShownHints& shown, std::initializer_list<HintCase> cases)
+    {
+        for (const auto& c : cases)
+        {
+            shown.shown.clear();
+            bar.mouseEnter (mouseEventFor (*c.control));
+            bar.mouseExit (mouseEventFor (*c.control));
+            EXPECT_EQ (shown.shown, (std::vector<std::string> { c.expected, "HOVER|default" })) << c.expected;
+        }
+    }
 
     /** Logs every control call as text ("primary off", "channelMode 2", ...). */
     class CallLog
@@ -110,11 +98,12 @@ namespace
         void clear()                                          { calls.clear(); }
     };
 
-    struct RecordingSpectrum final : public ISpectrumControls
+    /** The switches both views share, logged; Controls is the view's own interface. */
+    template <typename Controls>
+    struct RecordingView : public Controls
     {
         CallLog log;
-        bool frozen = false, peakHold = false, targetVisible = false;
-        std::function<void (bool)> pendingLoad;
+        bool frozen = false;
 
         void setShowPrimary (bool on) override             { log.add ("primary", on); }
         void setShowSecondary (bool on) override           { log.add ("secondary", on); }
@@ -124,6 +113,13 @@ namespace
         void setChannelMode (int mode) override            { log.add ("channelMode", (double) mode); }
         void setSidechainConnected (bool on) override      { log.add ("sidechain", on); }
         void setReferenceMode (bool on) override           { log.add ("reference", on); }
+    };
+
+    struct RecordingSpectrum final : public RecordingView<ISpectrumControls>
+    {
+        bool peakHold = false, targetVisible = false;
+        std::function<void (bool)> pendingLoad;
+
         void setPeakHold (bool on) override                { peakHold = on; log.add ("peakHold", on); }
         bool isPeakHold() override                         { return peakHold; }
         void auditionBand (bool, float, float) override    { log.add ("auditionBand"); }
@@ -139,20 +135,11 @@ namespace
         bool isTargetVisible() override                    { return targetVisible; }
     };
 
-    struct RecordingScope final : public IOscilloscopeControls
+    struct RecordingScope final : public RecordingView<IOscilloscopeControls>
     {
-        CallLog log;
-        bool frozen = false, colouring = false;
+        bool colouring = false;
         float scale = 1.0f;
 
-        void setShowPrimary (bool on) override             { log.add ("primary", on); }
-        void setShowSecondary (bool on) override           { log.add ("secondary", on); }
-        void setShowGhost (bool on) override               { log.add ("ghost", on); }
-        void setFrozen (bool on) override                  { frozen = on; log.add ("frozen", on); }
-        bool isFrozen() override                           { return frozen; }
-        void setChannelMode (int mode) override            { log.add ("channelMode", (double) mode); }
-        void setSidechainConnected (bool on) override      { log.add ("sidechain", on); }
-        void setReferenceMode (bool on) override           { log.add ("reference", on); }
         void setVerticalScale (float newScale) override    { scale = newScale; log.add ("scale", (double) newScale); }
         float getVerticalScale() override                  { return scale; }
         void setTimeDivision (int index) override          { log.add ("division", (double) index); }

@@ -1,4 +1,5 @@
 #include "BarTestSupport.h"
+#include "SettingsTestSupport.h"
 
 #include "core/DisplayState.h"
 #include "core/ParameterIDs.h"
@@ -165,7 +166,7 @@ TEST_F (FooterBarTest, BuildingTheFooterHandsThePartSwitchesToBothViews)
 
 TEST_F (FooterBarTest, PartSwitchesFollowClicksHostChangesAndPresetLoads)
 {
-    TemporaryHome home;
+    ScopedTemporaryHome home;
     PresetManager presets (processor.parameters);
 
     // A preset with the secondary part off, and one with both parts on.
@@ -398,9 +399,7 @@ TEST_F (FooterBarTest, EachControlPushesItsHintOnEntryAndReleasesItOnExit)
     footer->setHintManager (&hints);
     footer->setViewMode (1);    // the oscilloscope's controls are hint targets too
 
-    struct Case { juce::Component* control; const char* expected; };
-
-    const Case cases[] = {
+    expectHintWhileInside (*footer, shown, {
         { &footer->viewPill, "CLICK | KEY V|Spectrum  |  Oscilloscope" },
         { &footer->channelPill, "CLICK | KEY Tab|M/S  |  L/R  |  Transient" },
         { &footer->midButton, "CLICK | KEY 1|Show / hide Ch1" },
@@ -416,15 +415,7 @@ TEST_F (FooterBarTest, EachControlPushesItsHintOnEntryAndReleasesItOnExit)
         { &footer->scalePill, "CLICK|Vertical amplitude scale" },
         { &footer->divisionPill, "CLICK|Time division (musical)" },
         { &footer->spectralButton, "CLICK | KEY C|Spectral coloring on waveform" },
-    };
-
-    for (const auto& c : cases)
-    {
-        shown.shown.clear();
-        footer->mouseEnter (mouseEventFor (*c.control));
-        footer->mouseExit (mouseEventFor (*c.control));
-        EXPECT_EQ (shown.shown, (std::vector<std::string> { c.expected, "HOVER|default" }));
-    }
+    });
 
     // Moving straight from one control to the next replaces the hint; dividers and the footer
     // itself push nothing.

@@ -1,4 +1,5 @@
 #include "BarTestSupport.h"
+#include "SettingsTestSupport.h"
 
 #include "core/ParameterIDs.h"
 #include "core/PluginProcessor.h"
@@ -93,7 +94,7 @@ namespace
             return dynamic_cast<juce::AlertWindow*> (header->getOpenConfirmationBox());
         }
 
-        TemporaryHome home;
+        ScopedTemporaryHome home;
         qVextrelAudioProcessor processor;
         PresetManager presets { processor.parameters };
         juce::LookAndFeel_V4 lookAndFeel;
@@ -343,7 +344,7 @@ TEST_F (HeaderBarTest, DeleteOfAPresetNoLongerInTheFolderShowsNothing)
 
     // A confirmation for a file that vanished meanwhile only refreshes the label.
     changeGain (processor);
-    header->deleteConfirmed (1, PresetEntry { "Gone", home.folder.getChildFile ("Gone.xml") });
+    header->deleteConfirmed (1, PresetEntry { "Gone", home.getHome().getChildFile ("Gone.xml") });
     EXPECT_EQ (header->presetButton.getButtonText(), "Gone*");
     header->deleteConfirmed (0, entryNamed ("Gone"));
 }
@@ -395,21 +396,11 @@ TEST_F (HeaderBarTest, EachButtonPushesItsHintOnEntryAndReleasesItOnExit)
     shown.attachTo (hints);
     header->setHintManager (&hints);
 
-    struct Case { juce::Component* control; const char* expected; };
-
-    const Case cases[] = {
+    expectHintWhileInside (*header, shown, {
         { &header->presetButton, "CLICK|Preset menu" },
         { &header->settingsButton, "CLICK|Analyzer settings" },
         { &header->helpButton, "CLICK|Help menu" },
-    };
-
-    for (const auto& c : cases)
-    {
-        shown.shown.clear();
-        header->mouseEnter (mouseEventFor (*c.control));
-        header->mouseExit (mouseEventFor (*c.control));
-        EXPECT_EQ (shown.shown, (std::vector<std::string> { c.expected, "HOVER|default" }));
-    }
+    });
 
     shown.shown.clear();
     header->mouseEnter (mouseEventFor (header->presetButton));
