@@ -1,5 +1,6 @@
 #include "DurableFileWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -44,6 +45,33 @@ namespace
             ::close (fd);
         }
     }
+
+    /** Creates a new, empty temporary file beside the target. The name is hidden and ends in
+        neither the target's extension nor ".xml", so that listings of the folder never show it;
+        only a short stem of the target's name goes in, so that a long target name that fits the
+        file system still gets a temporary name that fits too. The file is created exclusively
+        with mode 0666, which the process's umask narrows as for any new file (umask itself
+        cannot be read without changing it, which would race with other threads). */
+    int createTemporaryFile (const juce::File& folder, const juce::File& target, juce::String& path)
+    {
+        // The process id and a counter make the name unique among writers; O_EXCL settles a
+        // clash with a file left behind by a process that was killed mid-write.
+        static std::atomic<int> counter { 0 };
+        const auto stem = target.getFileName().substring (0, 32);
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto unique = juce::String (static_cast<int> (::getpid())) + "-" + juce::String (++counter);
+            path = folder.getChildFile ("." + stem + "." + unique + ".tmp").getFullPathName();
+
+            const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+
+        return -1;
+    }
 }
 
 namespace DurableFileWriter
@@ -58,30 +86,29 @@ namespace DurableFileWriter
         if (! folder.isDirectory())
             return false;
 
-        // mkstemp creates the file exclusively with a unique name, in the target's own folder so
-        // that the final rename never crosses file systems.
-        auto pattern = folder.getChildFile ("." + target.getFileName() + ".tmp-XXXXXX").getFullPathName().toStdString();
-        const auto fd = ::mkstemp (pattern.data());
+        // In the target's own folder, so that the final rename never crosses file systems and
+        // replaces the target in one step.
+        juce::String temporaryPath;
+        const auto fd = createTemporaryFile (folder, target, temporaryPath);
 
         if (fd < 0)
             return false;
 
-        auto ok = writeAll (fd, static_cast<const char*> (data), numBytes) && ::fsync (fd) == 0;
+        auto ok = writeAll (fd, static_cast<const char*> (data), numBytes);
 
-        // mkstemp makes the file readable by its owner only; give it the usual permissions.
-        if (ok)
-        {
-            const auto mask = ::umask (0);
-            ::umask (mask);
-            ::fchmod (fd, static_cast<mode_t> (0666 & ~mask));
-        }
+        // A file that is replaced keeps its permissions.
+        struct stat existing {};
 
+        if (ok && ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+            ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
+
+        ok = ok && ::fsync (fd) == 0;
         ok = (::close (fd) == 0) && ok;
-        ok = ok && std::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
+        ok = ok && std::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 
         if (! ok)
         {
-            ::unlink (pattern.c_str());
+            ::unlink (temporaryPath.toRawUTF8());
             return false;
         }
 

@@ -1,5 +1,6 @@
 #include "PresetManager.h"
 #include "DisplayState.h"
+#include "DurableFileWriter.h"
 #include "PluginState.h"
 #include "SafeXml.h"
 
@@ -231,7 +232,8 @@ bool PresetManager::savePreset (const juce::String& name)
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
 
-    if (! preset.writeTo (file, format))
+    // A failed write (a full disk, a read-only folder) leaves an existing preset as it was.
+    if (! DurableFileWriter::writeXml (file, preset, format))
         return false;
 
     currentPresetName = trimmed;

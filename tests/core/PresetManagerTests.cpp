@@ -2,11 +2,13 @@
 #include "core/ParameterIDs.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetManager.h"
+#include "ChildProcess.h"
 #include "ParameterTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -210,6 +212,54 @@ TEST_F (PresetManagerTest, SaveTrimsTheNameAndOverwritesAnExistingPreset)
     setParameter (processor, ParameterIDs::gain, 0.0f);
     manager.loadPreset (manager.getPresetList()[0]);
     EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -2.0f);
+}
+
+// A save that cannot complete (a full disk mid-write, a folder the user may not write) reports
+// false, keeps the current name, leaves an existing preset byte for byte and leaves no file
+// behind. Both run in a child process: one under a file-size limit smaller than the preset, the
+// other as an ordinary user, since the superuser writes into read-only folders.
+TEST_F (PresetManagerTest, FailedSaveKeepsTheOldPresetAndLeavesNothingBehind)
+{
+    setParameter (processor, ParameterIDs::gain, -12.0f);
+    ASSERT_TRUE (manager.savePreset ("Existing"));
+    juce::MemoryBlock old;
+    ASSERT_TRUE (presetFile ("Existing").loadFileAsData (old));
+    ASSERT_GT (old.getSize(), 400u);
+    manager.loadInit();
+
+    struct Case { const char* name; int folderMode; std::function<bool()> restrictChild; };
+    const auto halfThePreset = static_cast<rlim_t> (old.getSize() / 2);
+
+    for (const auto& c : { Case { "disk full", 0755, [=] { return ChildProcess::limitFileSize (halfThePreset); } },
+                           Case { "read-only folder", 0555, [] { return ChildProcess::becomeOrdinaryUser(); } } })
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (::chmod (presetFolder.getFullPathName().toRawUTF8(), static_cast<mode_t> (c.folderMode)), 0);
+
+        const auto result = ChildProcess::run ([&]
+        {
+            if (! c.restrictChild())
+                return ChildProcess::setUpFailed;
+
+            setParameter (processor, ParameterIDs::gain, 6.0f);
+
+            if (manager.savePreset ("Existing") || manager.savePreset ("New"))
+                return 1;
+
+            return manager.getCurrentPresetName() == "Init" && manager.isModified() ? 0 : 2;
+        });
+
+        ::chmod (presetFolder.getFullPathName().toRawUTF8(), 0755);
+
+        EXPECT_EQ (result, 0) << "1: a save reported success, 2: the name or the mark changed";
+        juce::MemoryBlock now;
+        EXPECT_TRUE (presetFile ("Existing").loadFileAsData (now));
+        EXPECT_EQ (now.toString(), old.toString());
+        EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        EXPECT_TRUE (manager.loadPreset ({ "Existing", presetFile ("Existing") }));
+        EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -12.0f);
+        manager.loadInit();
+    }
 }
 
 // Names that would leave the preset folder, name a device, or that some system cannot store

@@ -1,0 +1,400 @@
+#include "SettingsTestSupport.h"
+
+#include "core/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+    const juce::StringArray spectrumKeys { "minDb", "maxDb", "minFreq", "maxFreq", "midColour", "sideColour",
+                                           "refMidColour", "refSideColour", "smoothingMode", "fftOrder",
+                                           "overlapFactor", "curveDecay", "slopeDb" };
+
+    /** The setter calls that loading the settings file makes, one line each. */
+    juce::String loadFromFile()
+    {
+        RecordingDisplaySettings settings;
+        SettingsStore::loadDisplaySettingsFromFile (settings);
+        EXPECT_FALSE (settings.sawNonFinite);
+        return settings.calls.joinIntoString ("\n");
+    }
+
+    juce::String lines (const juce::StringArray& calls)
+    {
+        return calls.joinIntoString ("\n");
+    }
+
+    /** Settings far from the defaults in every field, with values a float cannot hold exactly
+        in few decimal digits and a translucent colour. */
+    RecordingDisplaySettings unusualSettings()
+    {
+        RecordingDisplaySettings s;
+        s.minDb = -97.3f;
+        s.maxDb = 7.1f;
+        s.minFreq = 33.3f;
+        s.maxFreq = 17777.7f;
+        s.mid = juce::Colour (0x80123456);
+        s.side = juce::Colour (0xff000001);
+        s.refMid = juce::Colour (0x00ffffff);
+        s.refSide = juce::Colour (0xfffefdfc);
+        s.smoothing = 3;
+        s.fftOrder = 11;
+        s.overlap = 8;
+        s.decay = 0.123456789f;
+        s.slope = -4.5f;
+        return s;
+    }
+
+    void expectSameSettings (RecordingDisplaySettings& a, RecordingDisplaySettings& b)
+    {
+        EXPECT_EQ (a.minDb, b.minDb);
+        EXPECT_EQ (a.maxDb, b.maxDb);
+        EXPECT_EQ (a.minFreq, b.minFreq);
+        EXPECT_EQ (a.maxFreq, b.maxFreq);
+        EXPECT_EQ (a.mid, b.mid);
+        EXPECT_EQ (a.side, b.side);
+        EXPECT_EQ (a.refMid, b.refMid);
+        EXPECT_EQ (a.refSide, b.refSide);
+        EXPECT_EQ (a.smoothing, b.smoothing);
+        EXPECT_EQ (a.fftOrder, b.fftOrder);
+        EXPECT_EQ (a.overlap, b.overlap);
+        EXPECT_EQ (a.decay, b.decay);
+        EXPECT_EQ (a.slope, b.slope);
+    }
+}
+
+TEST (SettingsStore, TheFileLivesInTheApplicationDataFolderBesideThePresets)
+{
+    const ScopedTemporaryHome home;
+
+    EXPECT_EQ (SettingsStore::getSettingsFileLocation(),
+               home.getHome().getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings"));
+
+    RecordingDisplaySettings settings;
+    SettingsStore::saveDisplaySettingsToFile (settings);
+    EXPECT_TRUE (home.getHome().getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings").existsAsFile());
+}
+
+TEST (SettingsStore, AFirstStartAppliesNothingAndCreatesNoFile)
+{
+    const ScopedTemporaryHome home;
+
+    RecordingDisplaySettings settings;
+    int theme = 2;
+    SettingsStore::loadDisplaySettingsFromFile (settings);
+    SettingsStore::loadDisplaySettingsFromState (settings, theme, juce::ValueTree ("DisplaySettings"));
+    SettingsStore::loadDisplaySettingsFromState (settings, theme, juce::ValueTree());
+
+    EXPECT_TRUE (settings.calls.isEmpty()) << settings.calls.joinIntoString (", ");
+    EXPECT_EQ (theme, 2);
+    EXPECT_FALSE (ScopedTemporaryHome::settingsFile().exists());
+}
+
+TEST (SettingsStore, TheFileAppliesEachKeyItHoldsInAFixedOrder)
+{
+    const ScopedTemporaryHome home;
+
+    // Written in reverse order: the order of application is the store's, not the file's.
+    ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml ({
+        { "slopeDb", "-3" }, { "curveDecay", "0.5" }, { "overlapFactor", "2" }, { "fftOrder", "12" },
+        { "smoothingMode", "2" }, { "refSideColour", "-1" }, { "refMidColour", "16777215" },
+        { "sideColour", "-16777216" }, { "midColour", "-12207748" }, { "maxFreq", "18000" },
+        { "minFreq", "25" }, { "maxDb", "6" }, { "minDb", "-90" } }));
+
+    EXPECT_EQ (loadFromFile(), lines ({ "setDbRange -90 6", "setFreqRange 25 18000",
+                                                    "setMidColour ff45b97c", "setSideColour ff000000",
+                                                    "setRefMidColour 00ffffff", "setRefSideColour ffffffff",
+                                                    "setSmoothingMode 2", "setFftOrder 12", "setOverlapFactor 2",
+                                                    "setCurveDecay 0.5", "setSlopeDb -3" }));
+}
+
+TEST (SettingsStore, StoredValuesFromTheFileAreCheckedBeforeTheyReachTheSpectrum)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, const char*>> values;
+        juce::StringArray expected;
+    };
+
+    const std::initializer_list<Case> cases {
+        { "min dB alone takes the default max",     { { "minDb", "-100" } },                      { "setDbRange -100 3" } },
+        { "max dB alone changes nothing",           { { "maxDb", "-10" } },                       {} },
+        { "min Hz alone takes the default max",     { { "minFreq", "30" } },                      { "setFreqRange 30 20000" } },
+        { "max Hz alone changes nothing",           { { "maxFreq", "9000" } },                    {} },
+        { "order above the range",                  { { "fftOrder", "20" } },                     { "setFftOrder 14" } },
+        { "order below the range",                  { { "fftOrder", "5" } },                      { "setFftOrder 11" } },
+        { "signed colour value",                    { { "midColour", "-12207748" } },             { "setMidColour ff45b97c" } },
+        { "colour as an unsigned value",            { { "midColour", "4282759548" } },            {} },
+        { "min dB not a number",                    { { "minDb", "nan" }, { "maxDb", "0" } },     {} },
+        { "min dB infinite",                        { { "minDb", "-inf" } },                      {} },
+        { "min dB overflows a double",              { { "minDb", "-1e999" } },                    {} },
+        { "min dB overflows a float",               { { "minDb", "-1e300" } },                    {} },
+        { "max dB not finite takes the default",    { { "minDb", "-50" }, { "maxDb", "inf" } },   { "setDbRange -50 3" } },
+        { "max Hz not finite takes the default",    { { "minFreq", "40" }, { "maxFreq", "nan" } }, { "setFreqRange 40 20000" } },
+        { "decay not a number",                     { { "curveDecay", "nan" } },                  {} },
+        { "slope infinite",                         { { "slopeDb", "1e999" } },                   {} },
+        { "order not whole",                        { { "fftOrder", "12.5" } },                   {} },
+        { "overlap beyond the int range",           { { "overlapFactor", "3000000000" } },        {} },
+        { "smoothing infinite",                     { { "smoothingMode", "inf" } },               {} },
+        { "text reads as zero",                     { { "smoothingMode", "abc" } },               { "setSmoothingMode 0" } },
+        { "text reads as zero, then bounded",       { { "fftOrder", "twelve" } },                 { "setFftOrder 11" } },
+        { "keys compare with case",                 { { "MINDB", "-100" }, { "fftorder", "12" } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedTemporaryHome home;
+        ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml (c.values));
+        EXPECT_EQ (loadFromFile(), lines (c.expected));
+    }
+}
+
+TEST (SettingsStore, StoredValuesFromTheTreeAreCheckedBeforeTheyReachTheSpectrum)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, juce::var>> values;
+        juce::StringArray expected;
+        int expectedTheme;
+    };
+
+    const std::vector<Case> cases {
+        { "a range needs both ends (dB)",     { { "minDb", -100.0 } },                         {}, 2 },
+        { "a range needs both ends (Hz)",     { { "maxFreq", 9000.0 } },                       {}, 2 },
+        { "both ends",                        { { "minDb", -100.0 }, { "maxDb", -6.0 },
+                                                { "minFreq", 30.0 }, { "maxFreq", 9000.0 } },  { "setDbRange -100 -6", "setFreqRange 30 9000" }, 2 },
+        { "order above the range",            { { "fftOrder", 20 } },                          { "setFftOrder 14" }, 2 },
+        { "order below the range",            { { "fftOrder", 5 } },                           { "setFftOrder 11" }, 2 },
+        { "signed colour value",              { { "midColour", -12207748 } },                  { "setMidColour ff45b97c" }, 2 },
+        { "numbers stored as text",           { { "sideColour", "-1" }, { "overlapFactor", "8" } }, { "setSideColour ffffffff", "setOverlapFactor 8" }, 2 },
+        { "not a number",                     { { "minDb", nan }, { "maxDb", 0.0 } },          {}, 2 },
+        { "infinite",                         { { "minFreq", 10.0 }, { "maxFreq", inf } },     {}, 2 },
+        { "not a number as text",             { { "curveDecay", "nan" }, { "slopeDb", "1e999" } }, {}, 2 },
+        { "an int64 beyond the int range",    { { "smoothingMode", juce::int64 (4294967297) } }, {}, 2 },
+        { "order not whole",                  { { "fftOrder", 12.5 } },                        {}, 2 },
+        { "an array is no number",            { { "overlapFactor", juce::Array<juce::var> { 4 } } }, {}, 2 },
+        { "theme out of the known ones",      { { "uiTheme", 7 } },                            {}, 7 },
+        { "theme not whole",                  { { "uiTheme", 1.5 } },                          {}, 2 },
+        { "theme not a number",               { { "uiTheme", nan } },                          {}, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree tree ("DisplaySettings");
+
+        for (const auto& [key, value] : c.values)
+            tree.setProperty (key, value, nullptr);
+
+        RecordingDisplaySettings settings;
+        int theme = 2;
+        SettingsStore::loadDisplaySettingsFromState (settings, theme, tree);
+
+        EXPECT_EQ (lines (settings.calls), lines (c.expected));
+        EXPECT_EQ (theme, c.expectedTheme);
+        EXPECT_FALSE (settings.sawNonFinite);
+    }
+}
+
+TEST (SettingsStore, ASaveWritesAllThirteenKeysAndKeepsTheOthers)
+{
+    const ScopedTemporaryHome home;
+
+    ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml ({
+        { "editorWidth", "1500" }, { "uiTheme", "0" }, { "minDb", "-50" }, { "bandHints", "0" } }));
+
+    RecordingDisplaySettings settings;
+    SettingsStore::saveDisplaySettingsToFile (settings);
+
+    const auto values = ScopedTemporaryHome::readSettingsFile();
+
+    for (const auto& key : spectrumKeys)
+        EXPECT_EQ (values.count (key), 1u) << key;
+
+    EXPECT_EQ (values.at ("minDb"), "-70.0");
+    EXPECT_EQ (values.at ("midColour"), "-12207748");
+    EXPECT_EQ (values.at ("fftOrder"), "13");
+    EXPECT_EQ (values.at ("editorWidth"), "1500");
+    EXPECT_EQ (values.at ("uiTheme"), "0");
+    EXPECT_EQ (values.at ("bandHints"), "0");
+    EXPECT_EQ (values.size(), (size_t) spectrumKeys.size() + 3);
+
+    SettingsStore::saveTheme (1);
+    EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().at ("uiTheme"), "1");
+    EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), values.size());
+}
+
+TEST (SettingsStore, FileAndTreeRoundTripsReproduceEverySetting)
+{
+    const ScopedTemporaryHome home;
+    auto original = unusualSettings();
+
+    SettingsStore::saveDisplaySettingsToFile (original);
+    RecordingDisplaySettings fromFile;
+    SettingsStore::loadDisplaySettingsFromFile (fromFile);
+    expectSameSettings (original, fromFile);
+
+    juce::ValueTree tree ("DisplaySettings");
+    SettingsStore::saveDisplaySettingsToState (original, 1, tree);
+    RecordingDisplaySettings fromTree;
+    int theme = 2;
+    SettingsStore::loadDisplaySettingsFromState (fromTree, theme, tree);
+    expectSameSettings (original, fromTree);
+    EXPECT_EQ (theme, 1);
+}
+
+TEST (SettingsStore, TheTreeReceivesTheStoredTypes)
+{
+    RecordingDisplaySettings settings;
+    juce::ValueTree tree ("Anything");
+    SettingsStore::saveDisplaySettingsToState (settings, 0, tree);
+
+    EXPECT_EQ (tree.getNumProperties(), 14);
+
+    for (auto* key : { "minDb", "maxDb", "minFreq", "maxFreq", "curveDecay", "slopeDb" })
+        EXPECT_TRUE (tree[key].isDouble()) << key;
+
+    for (auto* key : { "midColour", "sideColour", "refMidColour", "refSideColour", "smoothingMode",
+                       "fftOrder", "overlapFactor", "uiTheme" })
+        EXPECT_TRUE (tree[key].isInt()) << key;
+
+    EXPECT_EQ ((int) tree["midColour"], -12207748);
+    EXPECT_EQ ((double) tree["curveDecay"], (double) 0.95f);
+    EXPECT_EQ ((int) tree["uiTheme"], 0);
+
+    juce::ValueTree invalid;
+    SettingsStore::saveDisplaySettingsToState (settings, 0, invalid);
+    EXPECT_FALSE (invalid.isValid());
+}
+
+TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsReplacedByTheNextSave)
+{
+    const auto goodFile = ScopedTemporaryHome::propertiesXml ({ { "minDb", "-100" }, { "maxDb", "0" } });
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+
+    const std::initializer_list<Case> cases {
+        { "truncated",                goodFile.substring (0, goodFile.length() / 2) },
+        { "not XML",                  "minDb=-100\nmaxDb=0\n" },
+        { "empty",                    "" },
+        { "binary",                   juce::String::repeatedString (juce::String::charToString (0x7f), 64) },
+        { "another root",             "<SETTINGS><VALUE name=\"minDb\" val=\"-100\"/></SETTINGS>" },
+        { "root in other case",       "<properties><VALUE name=\"minDb\" val=\"-100\"/></properties>" },
+        { "doctype naming a file",    "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES/>" },
+        { "entity declaration",       "<!DOCTYPE p [<!ENTITY a \"-100\">]><PROPERTIES><VALUE name=\"minDb\" val=\"&a;\"/></PROPERTIES>" },
+        { "nested too deep",          "<PROPERTIES>" + juce::String::repeatedString ("<a>", 1000) + juce::String::repeatedString ("</a>", 1000) + "</PROPERTIES>" },
+        { "over a mebibyte",          goodFile.replace ("<PROPERTIES>", "<PROPERTIES>" + juce::String::repeatedString ("<!-- padding -->", 70000)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedTemporaryHome home;
+        ScopedTemporaryHome::writeSettingsFile (c.text);
+
+        EXPECT_EQ (loadFromFile(), "");
+
+        RecordingDisplaySettings settings;
+        SettingsStore::saveDisplaySettingsToFile (settings);
+        EXPECT_NE (SafeXml::parseFile (ScopedTemporaryHome::settingsFile()), nullptr);
+        EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size());
+    }
+}
+
+TEST (SettingsStore, ASettingsFileThatIsAFolderIsNeitherReadNorReplaced)
+{
+    const ScopedTemporaryHome home;
+    ASSERT_TRUE (ScopedTemporaryHome::settingsFile().createDirectory());
+
+    EXPECT_EQ (loadFromFile(), "");
+
+    RecordingDisplaySettings settings;
+    SettingsStore::saveDisplaySettingsToFile (settings);
+    SettingsStore::saveTheme (0);
+
+    auto file = SettingsStore::openSettingsFile();
+    file->setValue ("editorWidth", 1200);
+    EXPECT_FALSE (file->saveIfNeeded());
+    file.reset();
+
+    EXPECT_TRUE (ScopedTemporaryHome::settingsFile().isDirectory());
+}
+
+TEST (SettingsStore, ValuesHeldAsXmlKeepJucesFormat)
+{
+    const ScopedTemporaryHome home;
+
+    {
+        auto file = SettingsStore::openSettingsFile();
+        file->setValue ("layout", "<layout width=\"3\"/>");
+        file->setValue ("editorWidth", 1500);
+    }
+
+    const auto doc = SafeXml::parseFile (ScopedTemporaryHome::settingsFile());
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getTagName(), "PROPERTIES");
+
+    // Destruction wrote the pending values; the element is a child element, as JUCE stores it.
+    const auto reopened = SettingsStore::openSettingsFile();
+    EXPECT_EQ (reopened->getIntValue ("editorWidth"), 1500);
+    EXPECT_EQ (reopened->getValue ("layout"), "<layout width=\"3\"/>");
+
+    bool sawChildElement = false;
+
+    for (auto* e : doc->getChildIterator())
+        sawChildElement = sawChildElement || e->getChildByName ("layout") != nullptr;
+
+    EXPECT_TRUE (sawChildElement);
+}
+
+TEST (SettingsStore, InstancesSavingInTurnLeaveAWellFormedFileWithTheLastValues)
+{
+    const ScopedTemporaryHome home;
+
+    auto first = unusualSettings();
+    RecordingDisplaySettings second;
+
+    // Two objects open on the file at once, as two plug-in windows may hold them.
+    auto a = SettingsStore::openSettingsFile();
+    auto b = SettingsStore::openSettingsFile();
+    a->setValue ("editorWidth", 1300);
+    b->setValue ("editorWidth", 1400);
+    EXPECT_TRUE (a->saveIfNeeded());
+    EXPECT_TRUE (b->saveIfNeeded());
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SettingsStore::saveDisplaySettingsToFile (first);
+        SettingsStore::saveTheme (0);
+        SettingsStore::saveDisplaySettingsToFile (second);
+        SettingsStore::saveTheme (1);
+    }
+
+    a.reset();
+    b.reset();
+
+    ASSERT_NE (SafeXml::parseFile (ScopedTemporaryHome::settingsFile()), nullptr);
+
+    RecordingDisplaySettings loaded = unusualSettings();
+    SettingsStore::loadDisplaySettingsFromFile (loaded);
+    expectSameSettings (loaded, second);
+
+    const auto values = ScopedTemporaryHome::readSettingsFile();
+    EXPECT_EQ (values.at ("uiTheme"), "1");
+    EXPECT_EQ (values.at ("editorWidth"), "1400");
+
+    // Nothing is left behind in the folder but the file itself.
+    EXPECT_EQ (ScopedTemporaryHome::settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

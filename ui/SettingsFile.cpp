@@ -1,0 +1,109 @@
+#include "SettingsFile.h"
+
+#include "core/DurableFileWriter.h"
+#include "core/SafeXml.h"
+
+namespace
+{
+    // JUCE's XML property format: <PROPERTIES><VALUE name="key" val="text"/>...</PROPERTIES>,
+    // a value that holds an XML element being stored as a child element instead.
+    constexpr const char* fileTag        = "PROPERTIES";
+    constexpr const char* valueTag       = "VALUE";
+    constexpr const char* nameAttribute  = "name";
+    constexpr const char* valueAttribute = "val";
+}
+
+SettingsFile::SettingsFile (const juce::File& locationToUse, const Options& optionsToUse)
+    : juce::PropertiesFile (juce::File(), optionsToUse),
+      location (locationToUse),
+      doNotSave (optionsToUse.doNotSave)
+{
+    reload();
+}
+
+SettingsFile::~SettingsFile()
+{
+    saveIfNeeded();
+
+    // Whatever happened above, the base class has no file to write and must not try.
+    setNeedsToBeSaved (false);
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock sl (getLock());
+    return (! needsToBeSaved()) || save();
+}
+
+std::unique_ptr<juce::XmlElement> SettingsFile::createXml()
+{
+    const juce::ScopedLock sl (getLock());
+
+    auto doc = std::make_unique<juce::XmlElement> (fileTag);
+    const auto& props = getAllProperties();
+
+    for (int i = 0; i < props.size(); ++i)
+    {
+        auto* e = doc->createNewChildElement (valueTag);
+        e->setAttribute (nameAttribute, props.getAllKeys()[i]);
+
+        const auto& value = props.getAllValues()[i];
+
+        if (auto element = SafeXml::parse (value))
+            e->addChildElement (element.release());
+        else
+            e->setAttribute (valueAttribute, value);
+    }
+
+    return doc;
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (doNotSave || location == juce::File() || location.isDirectory()
+         || ! location.getParentDirectory().createDirectory())
+        return false;
+
+    if (! DurableFileWriter::writeXml (location, *createXml()))
+        return false;
+
+    setNeedsToBeSaved (false);
+    return true;
+}
+
+bool SettingsFile::reload()
+{
+    const juce::ScopedLock sl (getLock());
+
+    auto& props = getAllProperties();
+    props.clear();
+
+    if (location == juce::File() || ! location.existsAsFile())
+        return true;
+
+    const auto doc = SafeXml::parseFile (location);
+
+    // Tags are compared exactly: JUCE's own name matching ignores case but asserts on a mismatch.
+    if (doc == nullptr || doc->getTagName() != fileTag)
+        return false;
+
+    for (auto* e : doc->getChildIterator())
+    {
+        if (e->getTagName() != valueTag)
+            continue;
+
+        const auto name = e->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        if (auto* child = e->getFirstChildElement())
+            props.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            props.set (name, e->getStringAttribute (valueAttribute));
+    }
+
+    return true;
+}

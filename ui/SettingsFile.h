@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The user's settings file: a juce::PropertiesFile in JUCE's XML property format whose reading
+    and writing go through the plug-in's own checked paths.
+
+    JUCE's PropertiesFile parses its file with a parser that follows a DOCTYPE to other files
+    and reads files of any size, and saves through FileOutputStream, which can leave a
+    truncated file behind reported as saved. So the base class is given no file of its own:
+    this class reads the document through SafeXml (a file that fails the check, or that is
+    missing, reads as empty) and writes it through DurableFileWriter, in the same format that
+    JUCE writes. Pending changes are written when the object is destroyed, as JUCE does.
+
+    Use the object through this class: saveIfNeeded, save, reload and getFile hide the base
+    class's versions, which would do nothing here. Message thread only.
+*/
+class SettingsFile final : public juce::PropertiesFile
+{
+public:
+    SettingsFile (const juce::File& location, const Options& options);
+    ~SettingsFile() override;
+
+    /** The file this object reads and writes. */
+    const juce::File& getFile() const noexcept    { return location; }
+
+    /** Writes the file if a value changed since it was read or last written. */
+    bool saveIfNeeded();
+
+    /** Writes every value to the file; false, with the old file untouched, on failure. */
+    bool save();
+
+    /** Replaces the values by the file's (none when the file is missing or refused). */
+    bool reload();
+
+    /** The document that save() writes for the current values. */
+    std::unique_ptr<juce::XmlElement> createXml();
+
+private:
+    juce::File location;
+    bool doNotSave;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
+};
