@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
 #include "PluginState.h"
+#include "SwitchParameter.h"
 
 #include <cmath>
 
@@ -28,9 +29,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout qVextrelAudioProcessor::crea
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIDs::dryWet, 1 }, "Dry/Wet",
                                                              juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 100.0f,
                                                              Attributes().withLabel ("%")));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::bypass, 1 }, "Bypass", false));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::outputPrimaryEnable, 1 }, "mid", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::outputSecondaryEnable, 1 }, "Side", true));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { ParameterIDs::bypass, 1 }, "Bypass", false));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { ParameterIDs::outputPrimaryEnable, 1 }, "mid", true));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { ParameterIDs::outputSecondaryEnable, 1 }, "Side", true));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIDs::transientLength, 1 }, "Transient Length",
                                                              juce::NormalisableRange<float> (0.1f, 10.0f, 0.1f), 1.0f,
                                                              Attributes().withLabel (" ms")));

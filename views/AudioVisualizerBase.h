@@ -42,10 +42,10 @@ protected:
     /** Called on the tick that applied a new rate; sampleRate holds it. */
     virtual void sampleRateChanged() {}
 
-    /** Whether the tick that just ran repaints the whole view: by default when samples
-        arrived or a rate was applied. A view that is frozen, hidden or repaints only what its
-        analysis changed answers false and repaints for itself. */
-    virtual bool shouldRepaintAfterTick (int numNewSamples, bool rateApplied)  { return numNewSamples > 0 || rateApplied; }
+    /** While true the ticks still move samples and call processNewSamples, but do not repaint
+        (a frozen view keeps its picture; a view that repaints only what its analysis changed
+        asks for that itself). */
+    virtual bool isDisplaySuspended() const   { return false; }
 
     /** True while this view and every component above it is visible; a view not placed in any
         parent counts as shown when it is visible itself (a view in a hidden editor, or switched

@@ -288,13 +288,6 @@ bool SpectrumAnalyzer::isAnalysisSuspended() const noexcept
     return frozen || ! isShownInHierarchy();
 }
 
-bool SpectrumAnalyzer::shouldRepaintAfterTick (int, bool)
-{
-    // The pass repaints what its frames and readings changed; a new rate alone shows nothing
-    // until the next frame.
-    return false;
-}
-
 void SpectrumAnalyzer::processNewSamples (int numNewSamples)
 {
     if (isAnalysisSuspended())

@@ -197,7 +197,7 @@ public:
 protected:
     void processNewSamples (int numNewSamples) override;
     void sampleRateChanged() override;
-    bool shouldRepaintAfterTick (int numNewSamples, bool rateApplied) override;
+    bool isDisplaySuspended() const override   { return true; }   // the pass repaints what it changed
 
 private:
     //==============================================================================
