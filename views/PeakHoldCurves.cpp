@@ -93,13 +93,16 @@ void PeakHoldCurves::rebuildGhostPaths (float width, float height, const CurvePa
     ghostImagesDirty = true;
 }
 
-juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height)
+juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height,
+                                             float scale)
 {
     if (path.isEmpty() || width < 1 || height < 1)
         return {};
 
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                       juce::roundToInt ((float) height * scale), true, juce::NativeImageType());
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
 
     // A wide faint stroke under ever narrower, stronger ones: the held line glows.
     struct Pass { float thickness; float alpha; };
@@ -127,30 +130,35 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     const auto boundsChanged = plotBounds.getX() != cachedBounds.getX() || plotBounds.getY() != cachedBounds.getY()
                             || plotBounds.getWidth() != cachedBounds.getWidth() || plotBounds.getHeight() != cachedBounds.getHeight();
 
-    if (boundsChanged || colours != cachedColours)
+    // The images hold physical pixels; a scale that makes no sense renders at 1.
+    auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    scale = scale >= 0.25f && scale <= 4.0f ? scale : 1.0f;
+
+    if (boundsChanged || colours != cachedColours || scale != cachedScale)
     {
         imagesDirty = true;
         ghostImagesDirty = true;
         cachedBounds = plotBounds;
         cachedColours = colours;
+        cachedScale = scale;
     }
 
     // Compared before converting: a NaN or huge bound gives no image rather than an undefined size.
-    const auto toPixels = [] (float v) { return v >= 1.0f && v < 65536.0f ? (int) v : 0; };
+    const auto toPixels = [] (float v) { return v >= 1.0f && v <= 16384.0f ? (int) v : 0; };
     const auto width = toPixels (plotBounds.getWidth());
     const auto height = toPixels (plotBounds.getHeight());
 
     if (imagesDirty)
     {
-        primaryImage = renderHoldImage (primaryPath, colours[0], width, height);
-        secondaryImage = renderHoldImage (secondaryPath, colours[1], width, height);
+        primaryImage = renderHoldImage (primaryPath, colours[0], width, height, scale);
+        secondaryImage = renderHoldImage (secondaryPath, colours[1], width, height, scale);
         imagesDirty = false;
     }
 
     if (ghostImagesDirty)
     {
-        ghostPrimaryImage = renderHoldImage (ghostPrimaryPath, colours[2], width, height);
-        ghostSecondaryImage = renderHoldImage (ghostSecondaryPath, colours[3], width, height);
+        ghostPrimaryImage = renderHoldImage (ghostPrimaryPath, colours[2], width, height, scale);
+        ghostSecondaryImage = renderHoldImage (ghostSecondaryPath, colours[3], width, height, scale);
         ghostImagesDirty = false;
     }
 
@@ -158,10 +166,17 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     const auto x = toOrigin (plotBounds.getX());
     const auto y = toOrigin (plotBounds.getY());
 
+    const auto toPlot = juce::AffineTransform::scale (1.0f / scale).translated ((float) x, (float) y);
+
     const auto drawIfAny = [&] (const juce::Image& image, bool shown)
     {
-        if (shown && image.isValid())
+        if (! shown || ! image.isValid())
+            return;
+
+        if (scale == 1.0f)
             g.drawImageAt (image, x, y);
+        else
+            g.drawImageTransformed (image, toPlot);
     };
 
     if (showGhost)
