@@ -117,6 +117,64 @@ juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colou
     return image;
 }
 
+juce::RectangleList<int> PeakHoldCurves::inkArea (const juce::Path& path, int width, int height)
+{
+    // Half the widest stroke, times three for a mitered corner (JUCE bevels longer ones), plus
+    // a pixel of antialiasing.
+    constexpr float margin = 4.5f * 3.0f + 1.0f;
+    constexpr int tileWidth = 64;
+
+    juce::RectangleList<int> area;
+
+    if (width < 1 || height < 1 || path.isEmpty())
+        return area;
+
+    const auto numTiles = (width + tileWidth - 1) / tileWidth;
+    std::vector<juce::Range<float>> rows ((size_t) numTiles);
+    std::vector<bool> used ((size_t) numTiles, false);
+
+    const auto toTile = [numTiles] (float x)
+    {
+        return x <= 0.0f ? 0 : (x >= (float) (numTiles * tileWidth) ? numTiles - 1 : (int) x / tileWidth);
+    };
+
+    for (juce::PathFlatteningIterator segment (path, {}, 0.5f); segment.next();)
+    {
+        if (! std::isfinite (segment.x1) || ! std::isfinite (segment.y1) || ! std::isfinite (segment.x2) || ! std::isfinite (segment.y2))
+            continue;
+
+        const auto top = juce::jmin (segment.y1, segment.y2) - margin;
+        const auto bottom = juce::jmax (segment.y1, segment.y2) + margin;
+
+        if (bottom < 0.0f || top > (float) height)
+            continue;
+
+        const auto lastTile = toTile (juce::jmax (segment.x1, segment.x2) + margin);
+
+        for (auto tile = toTile (juce::jmin (segment.x1, segment.x2) - margin); tile <= lastTile; ++tile)
+        {
+            auto& range = rows[(size_t) tile];
+            range = used[(size_t) tile] ? range.getUnionWith ({ top, bottom }) : juce::Range<float> (top, bottom);
+            used[(size_t) tile] = true;
+        }
+    }
+
+    for (int tile = 0; tile < numTiles; ++tile)
+    {
+        if (! used[(size_t) tile])
+            continue;
+
+        const auto top = juce::jmax (0, (int) std::floor (juce::jmax (0.0f, rows[(size_t) tile].getStart())));
+        const auto bottom = juce::jmin (height, (int) std::ceil (juce::jmin ((float) height, rows[(size_t) tile].getEnd())));
+        const auto left = tile * tileWidth;
+
+        if (bottom > top)
+            area.add ({ left, top, juce::jmin (tileWidth, width - left), bottom - top });
+    }
+
+    return area;
+}
+
 void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
                            bool showPrimary, bool showSecondary, bool showGhost,
                            juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4)
@@ -152,6 +210,8 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     {
         primaryImage = renderHoldImage (primaryPath, colours[0], width, height, scale);
         secondaryImage = renderHoldImage (secondaryPath, colours[1], width, height, scale);
+        inkAreas[0] = inkArea (primaryPath, width, height);
+        inkAreas[1] = inkArea (secondaryPath, width, height);
         imagesDirty = false;
     }
 
@@ -159,6 +219,8 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     {
         ghostPrimaryImage = renderHoldImage (ghostPrimaryPath, colours[2], width, height, scale);
         ghostSecondaryImage = renderHoldImage (ghostSecondaryPath, colours[3], width, height, scale);
+        inkAreas[2] = inkArea (ghostPrimaryPath, width, height);
+        inkAreas[3] = inkArea (ghostSecondaryPath, width, height);
         ghostImagesDirty = false;
     }
 
@@ -166,25 +228,28 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     const auto x = toOrigin (plotBounds.getX());
     const auto y = toOrigin (plotBounds.getY());
 
-    const auto toPlot = juce::AffineTransform::scale (1.0f / scale).translated ((float) x, (float) y);
-
-    const auto drawIfAny = [&] (const juce::Image& image, bool shown)
+    const auto drawIfAny = [&] (const juce::Image& image, const juce::RectangleList<int>& area, bool shown)
     {
-        if (! shown || ! image.isValid())
+        if (! shown || ! image.isValid() || area.isEmpty())
             return;
 
+        // Blending is limited to the strip around the curve: the rest of the image is empty.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (x, y);
+        g.reduceClipRegion (area);
+
         if (scale == 1.0f)
-            g.drawImageAt (image, x, y);
+            g.drawImageAt (image, 0, 0);
         else
-            g.drawImageTransformed (image, toPlot);
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
     };
 
     if (showGhost)
     {
-        drawIfAny (ghostSecondaryImage, showSecondary);
-        drawIfAny (ghostPrimaryImage, showPrimary);
+        drawIfAny (ghostSecondaryImage, inkAreas[3], showSecondary);
+        drawIfAny (ghostPrimaryImage, inkAreas[2], showPrimary);
     }
 
-    drawIfAny (secondaryImage, showSecondary);
-    drawIfAny (primaryImage, showPrimary);
+    drawIfAny (secondaryImage, inkAreas[1], showSecondary);
+    drawIfAny (primaryImage, inkAreas[0], showPrimary);
 }

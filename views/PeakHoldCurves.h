@@ -48,6 +48,11 @@ public:
     static juce::Image renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height,
                                         float scale = 1.0f);
 
+    /** Where a held curve's glow can put ink inside a plot of width x height: a strip of
+        rectangles around the path, one per few columns. Drawing is clipped to it, so the mostly
+        transparent images cost little to blend. */
+    static juce::RectangleList<int> inkArea (const juce::Path& path, int width, int height);
+
     const std::vector<float>& getPrimaryHold() const noexcept        { return primaryHold; }
     const std::vector<float>& getSecondaryHold() const noexcept      { return secondaryHold; }
     const std::vector<float>& getGhostPrimaryHold() const noexcept   { return ghostPrimaryHold; }
@@ -78,6 +83,7 @@ private:
     std::vector<float> ghostPrimaryHold, ghostSecondaryHold;
     juce::Path primaryPath, secondaryPath, ghostPrimaryPath, ghostSecondaryPath;
     juce::Image primaryImage, secondaryImage, ghostPrimaryImage, ghostSecondaryImage;
+    std::array<juce::RectangleList<int>, 4> inkAreas;   // primary, secondary, ghost primary, ghost secondary
     bool imagesDirty = true;
     bool ghostImagesDirty = true;
     juce::Rectangle<float> cachedBounds;

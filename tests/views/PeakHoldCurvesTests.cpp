@@ -338,3 +338,40 @@ TEST (PeakHoldCurves, ImagesFollowThePhysicalPixelScale)
     writePng (dense, "peak-hold-x2");
     writePng (single, "peak-hold-x1");
 }
+
+TEST (PeakHoldCurves, ClippedBlitDrawsEveryPixelOfTheImage)
+{
+    // Sharp zigzags (mitered corners reach furthest) and a flat run at the plot's edge.
+    const std::vector<float> zigzag { -70, 3, -70, 3, -60, -50, 3, 3, 3, -70, -65, -70, 3, -70 };
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        PeakHoldCurves hold;
+        hold.setEnabled (true);
+        hold.reset ((int) zigzag.size(), floorDb);
+        hold.update (zigzag, zigzag, (int) zigzag.size());
+        hold.rebuildPaths (300.0f, 120.0f, polyline);
+
+        const juce::Rectangle<float> bounds { 17.0f, 23.0f, 300.0f, 120.0f };
+        juce::Image clipped (juce::Image::ARGB, (int) (340 * scale), (int) (170 * scale), true);
+        {
+            juce::Graphics g (clipped);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            hold.draw (g, bounds, true, false, false, red, green, blue, yellow);
+        }
+
+        juce::Image whole (juce::Image::ARGB, clipped.getWidth(), clipped.getHeight(), true);
+        {
+            juce::Graphics g (whole);
+            g.drawImageAt (hold.getPrimaryImage(), (int) (17 * scale), (int) (23 * scale));
+        }
+
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += whole.getPixelAt (x, y) != clipped.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+        EXPECT_GT (maxInk (clipped), 0.5f);
+    }
+}
