@@ -35,8 +35,17 @@ void AudioVisualizerBase::timerCallback()
     const auto numNew = fifo.popIntoHistory();
     processNewSamples (numNew);
 
-    if (numNew > 0 || rateApplied)
+    if ((numNew > 0 || rateApplied) && ! isDisplaySuspended())
         repaint();
+}
+
+bool AudioVisualizerBase::isShownInHierarchy() const noexcept
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return true;
 }
 
 //==============================================================================

@@ -1,8 +1,9 @@
+#include "ScopedTemporaryFolder.h"
+
 #include "views/TargetCurveDialogs.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <optional>
 #include <vector>
 
@@ -14,18 +15,6 @@ namespace juce
 
 namespace
 {
-    class DialogFolder
-    {
-    public:
-        DialogFolder()   { folder.createDirectory(); }
-        ~DialogFolder()  { folder.deleteRecursively(); }
-        juce::File file (const juce::String& name) const   { return folder.getChildFile (name); }
-
-    private:
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("qvextrel-dialogs", "") };
-    };
-
     const juce::String curveText = TargetCurveFile::createText ({}, { -10.0f, -20.0f }, { -30.0f, -40.0f });
 
     /** A confirmation that records the question and answers later, as a user would. */
@@ -45,19 +34,6 @@ namespace
     };
 
     bool hasDisplay()   { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
-
-    /** Without a window manager Xlib reports harmless errors for the window properties JUCE
-        sets, and its default handler ends the program: replace it by one that ignores them.
-        JUCE loads Xlib at run time, so it is reached the same way. */
-    void ignoreXErrors()
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-    }
 
     /** Delivers pending messages for a while, for dialogs that open or close asynchronously. */
     void pumpMessages (int milliseconds = 50)
@@ -83,7 +59,7 @@ TEST (TargetCurveDialogs, SavedNameAlwaysEndsInJson)
 
     for (const auto& c : cases)
     {
-        DialogFolder folder;
+        ScopedTemporaryFolder folder ("qvextrel-dialogs");
         TargetCurveDialogs dialogs;
         std::optional<bool> saved;
 
@@ -100,7 +76,7 @@ TEST (TargetCurveDialogs, SavedNameAlwaysEndsInJson)
 
 TEST (TargetCurveDialogs, ExistingFileOfTheAppendedNameIsReplacedOnlyAfterConfirmation)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     const auto existing = folder.file ("curve.json");
     existing.replaceWithText ("precious");
 
@@ -145,7 +121,7 @@ TEST (TargetCurveDialogs, ExistingFileOfTheAppendedNameIsReplacedOnlyAfterConfir
 
 TEST (TargetCurveDialogs, AnswerAfterTheOwnerIsGoneIsDropped)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     folder.file ("curve.json").replaceWithText ("precious");
 
     PendingConfirmation confirmation;
@@ -165,7 +141,7 @@ TEST (TargetCurveDialogs, AnswerAfterTheOwnerIsGoneIsDropped)
 
 TEST (TargetCurveDialogs, CancelledOrFailedSaveReportsFalse)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     TargetCurveDialogs dialogs;
     std::vector<bool> results;
     const auto record = [&results] (bool ok) { results.push_back (ok); };
@@ -181,7 +157,7 @@ TEST (TargetCurveDialogs, CancelledOrFailedSaveReportsFalse)
 
 TEST (TargetCurveDialogs, LoadResultKeepsTheCurveWhenCancelledAndClearsItOnFailure)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     const auto good = folder.file ("good.json");
     const auto bad = folder.file ("bad.json");
     good.replaceWithText (curveText);
@@ -217,8 +193,6 @@ TEST (TargetCurveDialogs, DialogsOpenCancelAndCloseWithTheirOwner)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no X display: run under xvfb-run";
-
-    ignoreXErrors();
 
     TargetCurve target;
     ASSERT_TRUE (target.loadFromText (curveText));
