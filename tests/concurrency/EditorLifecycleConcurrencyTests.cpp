@@ -121,6 +121,7 @@ namespace
             SCOPED_TRACE (cycle);
             std::unique_ptr<qVextrelAudioProcessorEditor> editor (dynamic_cast<qVextrelAudioProcessorEditor*> (processor.createEditor()));
             ASSERT_NE (editor, nullptr);
+            editor->setVisible (true);    // as a host shows it: the views analyse only while shown
 
             // The window's own work while audio arrives: the side-chain poll, the reference
             // switch, an audition, the views' timers (every few cycles, to keep the run short).

@@ -110,6 +110,7 @@ namespace
     struct WindowCase
     {
         int width, height, meteringWidth, viewMode;
+        bool compact;
         juce::Rectangle<int> view;
     };
 
@@ -119,16 +120,27 @@ namespace
             GTEST_SKIP() << "no X display: run under xvfb-run";
 
         const WindowCase cases[] {
-            { 1100, 600, 180, 0, { 12, 40, 891, 484 } },
-            { 1100, 600, 180, 1, { 12, 40, 891, 484 } },
-            { 2200, 1200, 320, 0, { 12, 40, 1851, 1084 } },
-            { 2200, 1200, 320, 1, { 12, 40, 1851, 1084 } },
+            { 1100, 600, 180, 0, false, { 12, 40, 891, 484 } },
+            { 1100, 600, 180, 1, false, { 12, 40, 891, 484 } },
+            { 2200, 1200, 320, 0, false, { 12, 40, 1851, 1084 } },
+            { 2200, 1200, 320, 1, false, { 12, 40, 1851, 1084 } },
+            { 1100, 600, 180, 0, true, { 0, 0, 1100, 576 } },
+            { 1100, 600, 180, 1, true, { 0, 0, 1100, 576 } },
+            { 2200, 1200, 320, 0, true, { 0, 0, 2200, 1176 } },
+            { 2200, 1200, 320, 1, true, { 0, 0, 2200, 1176 } },
         };
 
         for (const auto& c : cases)
         {
-            const auto name = juce::String (c.width) + "x" + juce::String (c.height) + (c.viewMode == 0 ? "-spectrum" : "-scope");
+            const auto name = juce::String (c.width) + "x" + juce::String (c.height) + (c.viewMode == 0 ? "-spectrum" : "-scope")
+                            + (c.compact ? "-compact" : "");
             SCOPED_TRACE (name);
+
+            if (c.compact && ! X11Support::canSendInput())
+            {
+                ADD_FAILURE() << "compact mode needs synthetic input (XTEST) to press W in the window";
+                continue;
+            }
 
             writeSettings ({ { "editorWidth", juce::String (c.width) }, { "editorHeight", juce::String (c.height) },
                              { "meteringVisible", "1" }, { "meteringPanelW", juce::String (c.meteringWidth) } });
@@ -144,8 +156,30 @@ namespace
             EditorSession session (plugin->getInstance());
             ASSERT_TRUE (session.isOpen()) << session.getError();
 
-            session.run (900, blockPerSlice);
+            session.run (600, blockPerSlice);
+
+            const auto beforeKeys = session.capture();
+
+            if (c.compact)
+            {
+                // As a user does: a click in the window's margin gives it the keyboard focus,
+                // then W switches to compact mode.
+                ASSERT_TRUE (X11Support::clickAt (session.getNativeWindowHandle(), 4, c.height / 2));
+                session.run (100, blockPerSlice);
+                ASSERT_TRUE (X11Support::typeCharacter ('w'));
+            }
+
+            session.run (300, blockPerSlice);
             const auto first = session.capture();
+
+            // The header's strip shows the header, or in compact mode the view in its place.
+            const juce::Rectangle<int> headerArea (12, 0, c.width - 24, 40);
+            const auto headerChanges = countDifferingPixels (beforeKeys, first, headerArea);
+
+            if (c.compact)
+                EXPECT_GT (headerChanges, headerArea.getWidth()) << "the window did not switch to compact mode";
+            else
+                EXPECT_LT (headerChanges, headerArea.getWidth() / 4) << "the header should stay as it is";
             session.run (250, blockPerSlice);
             const auto second = session.capture();
 

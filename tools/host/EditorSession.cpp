@@ -85,6 +85,12 @@ void EditorSession::run (int milliseconds, const std::function<void()>& betweenS
     while (juce::Time::getMillisecondCounter() < end);
 }
 
+void* EditorSession::getNativeWindowHandle() const
+{
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
 juce::Image EditorSession::capture() const
 {
     if (window == nullptr)

@@ -29,6 +29,9 @@ public:
     /** What the window shows now; invalid when it cannot be read. */
     juce::Image capture() const;
 
+    /** The X window that holds the editor, for synthetic input; null when closed. */
+    void* getNativeWindowHandle() const;
+
     /** Closes the editor now (the destructor does it otherwise). */
     void close();
 
