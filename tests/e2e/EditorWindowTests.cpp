@@ -136,6 +136,13 @@ namespace
                             + (c.compact ? "-compact" : "");
             SCOPED_TRACE (name);
 
+            if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+                screen != nullptr && (screen->totalArea.getWidth() < c.width || screen->totalArea.getHeight() < c.height))
+            {
+                ADD_FAILURE() << "the X screen is smaller than the window: run Xvfb with -screen 0 2560x1440x24";
+                continue;
+            }
+
             if (c.compact && ! X11Support::canSendInput())
             {
                 ADD_FAILURE() << "compact mode needs synthetic input (XTEST) to press W in the window";
