@@ -222,6 +222,28 @@ TEST (SpectrumAnalyzerSettings, AuditionBandWithoutACallbackDoesNothingAndWithOn
     EXPECT_EQ (analyzer.getSelectedBand(), -1);
 }
 
+TEST (SpectrumAnalyzerSettings, TheFullscreenSwitchReportsClicksButNotStatesSetByCode)
+{
+    SpectrumAnalyzer analyzer;
+    std::vector<bool> requests;
+    analyzer.onFullscreenToggled = [&] (bool on) { requests.push_back (on); };
+
+    ASSERT_EQ (analyzer.getNumChildComponents(), 1);
+    auto* toggle = dynamic_cast<juce::Button*> (analyzer.getChildComponent (0));
+    ASSERT_NE (toggle, nullptr);
+
+    analyzer.setSize (900, 400);
+    EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (854, 28, 20, 20));
+
+    analyzer.setFullscreenButtonState (true);
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (requests.empty());
+
+    toggle->setToggleState (false, juce::sendNotificationSync);   // what a click does
+    toggle->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (requests, (std::vector<bool> { false, true }));
+}
+
 //==============================================================================
 TEST (SpectrumAnalyzerPass, EveryFrameOfAToneHalfABinOffCentreIsCleanFarFromTheTone)
 {
