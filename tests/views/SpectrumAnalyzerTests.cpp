@@ -1,6 +1,7 @@
 // The spectrum view's settings and its analysis pass, driven the way the processor and the
 // view's timer drive it: blocks pushed, ticks stepped by hand.
 
+#include "RepaintCounter.h"
 #include "views/SpectrumAnalyzer.h"
 #include "core/ChannelMode.h"
 
@@ -14,19 +15,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int hostBlock = 512;
-
-    // Counts the repaints that reach a visible component, with or without a window.
-    struct RepaintCounter final : juce::CachedComponentImage
-    {
-        explicit RepaintCounter (int& countToUse) : count (countToUse) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                            { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override   { ++count; return true; }
-        void releaseResources() override {}
-
-        int& count;
-    };
 
     // A shown analyser of 900 x 400 at 48 kHz.
     struct ShownAnalyzer
