@@ -42,6 +42,7 @@ namespace
         {
             juce::PopupMenu::dismissAllActiveMenus();
             pumpMessagesUntil ([] { return openMenus() == 0; });
+            pumpMessages (20);   // the closed menu's window goes after its result
             window.setLookAndFeel (nullptr);
         }
 

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/HintBar.h"
+#include "ui/qVextrelLookAndFeel.h"
 #include "views/UIFonts.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +240,24 @@ TEST_F (HintBarTest, DrawsHintLabelsAndPillsInEveryTheme)
         EXPECT_TRUE (inkRuns (inkOverBackground (crowded, gap, background, ThemePalette::textDim, true), 0.05f).empty());
         bar.setHint (viewHint);
     }
+}
+
+TEST_F (HintBarTest, ReviewPictureInTheEmbeddedFace)
+{
+    // As the editor shows it: its look-and-feel is the default, every text in the embedded face.
+    qVextrelLookAndFeel lookAndFeel;
+    const ScopedDefaultLookAndFeel installed (lookAndFeel);
+
+    HintBar bar;
+    bar.setBounds (0, 0, 1100, 24);
+    bar.setHint (viewHint);
+    bar.fftPill.setSelectedIndex (2);
+
+    const auto image = render (bar);
+    writePng (reviewPicture (bar), "ui-hintbar-embedded-face");
+
+    // The key is drawn, and the pills' captions with it.
+    EXPECT_TRUE (coloursNear (strongestInk (image, { 12, 0, 60, 24 }, 5), ThemePalette::textPrimary, 3));
+    EXPECT_FALSE (inkRuns (inkOverBackground (image, bar.fftPill.getBounds().reduced (3), ThemePalette::controlBase,
+                                              ThemePalette::accent, true), 0.3f).empty());
 }
