@@ -21,6 +21,13 @@ namespace
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
     }
 
+    /** Items with the ids 1, 2, 3... in order. */
+    void addItems (juce::ComboBox& box, std::initializer_list<const char*> texts)
+    {
+        for (auto* text : texts)
+            box.addItem (text, box.getNumItems() + 1);
+    }
+
     void setLabelText (juce::Label& label, const juce::String& text)
     {
         label.setText (text, juce::dontSendNotification);
@@ -116,10 +123,7 @@ PreferencePanel::PreferencePanel (ISpectrumDisplaySettings* settingsToUse,
     setLabelText (coloursLabel, "Colours");
     addAndMakeVisible (coloursLabel);
 
-    smoothingBox.addItem ("Off", 1);
-    smoothingBox.addItem ("1/3 Oct", 2);
-    smoothingBox.addItem ("1/6 Oct", 3);
-    smoothingBox.addItem ("1/12 Oct", 4);
+    addItems (smoothingBox, { "Off", "1/3 Oct", "1/6 Oct", "1/12 Oct" });
     smoothingBox.setSelectedId (comboIdFromSmoothing (settings->getSmoothingMode()), juce::dontSendNotification);
     smoothingBox.onChange = [this]
     {
@@ -148,9 +152,7 @@ PreferencePanel::PreferencePanel (ISpectrumDisplaySettings* settingsToUse,
     setLabelText (transientLabel, "Trans Len");
     addAndMakeVisible (transientLabel);
 
-    themeBox.addItem ("Balanced", 1);
-    themeBox.addItem ("Dark", 2);
-    themeBox.addItem ("Light", 3);
+    addItems (themeBox, { "Balanced", "Dark", "Light" });
     themeBox.setSelectedId (comboIdFromTheme (ThemePalette::themeIndex), juce::dontSendNotification);
     themeBox.onChange = [this] { chooseTheme(); };
     addAndMakeVisible (themeBox);
