@@ -1,7 +1,10 @@
-// processBlock at 48 kHz, 512 frames, stereo, in each channel mode with and without an active
-// audition, next to a plain copy of the same buffer. Reports ns per stereo frame and the ratio
-// to the copy.
+// processBlock at 48 kHz, 512 frames, stereo, in each channel mode with and without the two
+// auditions, next to a plain copy. Every iteration processes fresh input: the next block of a
+// one-second source signal is copied into the host buffer first, and the plain-copy baseline
+// makes the same copy. Each benchmark measures its own baseline, so the ratios do not depend
+// on which benchmarks run or in what order. Reported: ns per stereo frame and the ratio to the copy.
 
+#include "core/ChannelMode.h"
 #include "core/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,48 +16,86 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int numFrames = 512;
+    constexpr int sourceBlocks = 94;   // about one second
 
-    double copyNsPerFrame = 0.0;   // set by the copy benchmark, which runs first
-
-    juce::AudioBuffer<float> makeInput()
+    /** One second of a stereo signal: two tones with a slow level swell and a little noise,
+        different in each channel so that every part of every split carries signal. */
+    const juce::AudioBuffer<float>& getSource()
     {
-        juce::AudioBuffer<float> buffer (2, numFrames);
-        juce::Random random (1);
+        static const auto source = []
+        {
+            juce::AudioBuffer<float> buffer (2, numFrames * sourceBlocks);
+            juce::Random random (1);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < numFrames; ++i)
-                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) i + (float) ch) + 0.01f * random.nextFloat());
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto t = static_cast<float> (i / sampleRate);
+                const auto swell = 0.5f + 0.4f * std::sin (juce::MathConstants<float>::twoPi * 1.5f * t);
+                buffer.setSample (0, i, swell * 0.6f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * t) + 0.02f * random.nextFloat());
+                buffer.setSample (1, i, swell * 0.4f * std::sin (juce::MathConstants<float>::twoPi * 330.0f * t) + 0.02f * random.nextFloat());
+            }
 
-        return buffer;
+            return buffer;
+        }();
+
+        return source;
     }
 
-    template <typename Body>
-    double nsPerFrame (benchmark::State& state, Body&& body)
+    /** Copies the next block of the source into the host buffer, as a host fills it. */
+    struct BlockFeeder
     {
-        const auto start = std::chrono::steady_clock::now();
+        void fill (juce::AudioBuffer<float>& buffer)
+        {
+            const auto& source = getSource();
 
-        for (auto _ : state)
-            body();
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, source, ch, block * numFrames, numFrames);
 
-        const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        return elapsed / (double (state.iterations()) * numFrames);
+            block = (block + 1) % sourceBlocks;
+        }
+
+        int block = 0;
+    };
+
+    using Clock = std::chrono::steady_clock;
+
+    double nsPerFrameSince (Clock::time_point start, benchmark::IterationCount iterations)
+    {
+        const auto elapsed = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+        return elapsed / (static_cast<double> (iterations) * numFrames);
+    }
+
+    /** The host's share of the work alone: the copy into the buffer, as many times as given. */
+    double measureCopy (benchmark::IterationCount iterations)
+    {
+        juce::AudioBuffer<float> buffer (2, numFrames);
+        BlockFeeder feeder;
+        const auto start = Clock::now();
+
+        for (benchmark::IterationCount i = 0; i < iterations; ++i)
+        {
+            feeder.fill (buffer);
+            benchmark::DoNotOptimize (buffer.getWritePointer (0));
+            benchmark::ClobberMemory();
+        }
+
+        return nsPerFrameSince (start, iterations);
     }
 
     void BM_PlainCopy (benchmark::State& state)
     {
-        const auto input = makeInput();
-        juce::AudioBuffer<float> output (2, numFrames);
+        juce::AudioBuffer<float> buffer (2, numFrames);
+        BlockFeeder feeder;
+        const auto start = Clock::now();
 
-        copyNsPerFrame = nsPerFrame (state, [&]
+        for (auto _ : state)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                output.copyFrom (ch, 0, input, ch, 0, numFrames);
-
-            benchmark::DoNotOptimize (output.getWritePointer (0));
+            feeder.fill (buffer);
+            benchmark::DoNotOptimize (buffer.getWritePointer (0));
             benchmark::ClobberMemory();
-        });
+        }
 
-        state.counters["ns_per_frame"] = copyNsPerFrame;
+        state.counters["ns_per_frame"] = nsPerFrameSince (start, state.iterations());
     }
 
     void BM_ProcessBlock (benchmark::State& state)
@@ -73,21 +114,39 @@ namespace
             processor.dsp.setBandAudition (true, 4000.0f, 1.5f);
         }
 
-        auto buffer = makeInput();
+        juce::AudioBuffer<float> buffer (2, numFrames);
         juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);   // adopts the strategy, builds the coefficients
+        BlockFeeder feeder;
 
-        const auto ns = nsPerFrame (state, [&]
+        // One warm-up pass over the source: adopts the strategy, builds the filter coefficients
+        // and lets every ramp settle.
+        for (int i = 0; i < sourceBlocks; ++i)
         {
+            feeder.fill (buffer);
+            processor.processBlock (buffer, midi);
+        }
+
+        const auto start = Clock::now();
+
+        for (auto _ : state)
+        {
+            feeder.fill (buffer);
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getWritePointer (0));
-        });
+            benchmark::ClobberMemory();
+        }
+
+        const auto ns = nsPerFrameSince (start, state.iterations());
+        const auto copyNs = measureCopy (state.iterations());
 
         state.counters["ns_per_frame"] = ns;
-        state.counters["ratio_to_copy"] = copyNsPerFrame > 0.0 ? ns / copyNsPerFrame : 0.0;
-        state.SetLabel (std::string (mode == 0 ? "M/S" : mode == 1 ? "L/R" : "TRN") + (audition ? " + audition" : ""));
+        state.counters["copy_ns_per_frame"] = copyNs;
+        state.counters["ratio_to_copy"] = copyNs > 0.0 ? ns / copyNs : 0.0;
+        state.SetLabel (std::string (mode == ChannelMode::midSide ? "M/S" : mode == ChannelMode::leftRight ? "L/R" : "TRN")
+                        + (audition ? " + auditions" : ""));
     }
 }
 
 BENCHMARK (BM_PlainCopy);
-BENCHMARK (BM_ProcessBlock)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "mode", "audition" });
+BENCHMARK (BM_ProcessBlock)->ArgsProduct ({ { ChannelMode::midSide, ChannelMode::leftRight, ChannelMode::tonalTransient }, { 0, 1 } })
+                           ->ArgNames ({ "mode", "audition" });

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
 #include "PluginState.h"
+#include "SwitchParameter.h"
 
 #include <cmath>
 
@@ -28,9 +29,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout qVextrelAudioProcessor::crea
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIDs::dryWet, 1 }, "Dry/Wet",
                                                              juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 100.0f,
                                                              Attributes().withLabel ("%")));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::bypass, 1 }, "Bypass", false));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::outputPrimaryEnable, 1 }, "mid", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::outputSecondaryEnable, 1 }, "Side", true));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { ParameterIDs::bypass, 1 }, "Bypass", false));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { ParameterIDs::outputPrimaryEnable, 1 }, "mid", true));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { ParameterIDs::outputSecondaryEnable, 1 }, "Side", true));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIDs::transientLength, 1 }, "Transient Length",
                                                              juce::NormalisableRange<float> (0.1f, 10.0f, 0.1f), 1.0f,
                                                              Attributes().withLabel (" ms")));
@@ -63,10 +64,10 @@ void qVextrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const juce::ScopedNoDenormals noDenormals;
 
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    const auto sidechain = getBusBuffer (buffer, true, 1);
+    const auto sidechain = getAvailableBusBuffer (buffer, true, 1);
     const auto connected = sidechain.getNumChannels() > 0;
     sidechainConnected.store (connected);
 
@@ -74,7 +75,7 @@ void qVextrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (useReference && connected)
     {
-        auto mainInput = getBusBuffer (buffer, true, 0);
+        auto mainInput = getAvailableBusBuffer (buffer, true, 0);
 
         for (int ch = 0; ch < mainInput.getNumChannels(); ++ch)
         {
@@ -86,7 +87,7 @@ void qVextrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     const auto transport = readPlayHead (numSamples);
-    const auto mainInput = getBusBuffer (buffer, true, 0);
+    const auto mainInput = getAvailableBusBuffer (buffer, true, 0);
 
     sinkRegistry.broadcastBlock (mainInput);
     sinkRegistry.broadcastTransport (transport.endPpq, transport.isPlaying);
@@ -127,6 +128,17 @@ qVextrelAudioProcessor::BlockTransport qVextrelAudioProcessor::readPlayHead (int
 
     transport.isPlaying = position->getIsPlaying();
     return transport;
+}
+
+juce::AudioBuffer<float> qVextrelAudioProcessor::getAvailableBusBuffer (juce::AudioBuffer<float>& buffer,
+                                                                        bool isInput, int busIndex) const
+{
+    const auto offset = getChannelIndexInProcessBlockBuffer (isInput, busIndex, 0);
+    const auto available = juce::jlimit (0, getChannelCountOfBus (isInput, busIndex), buffer.getNumChannels() - offset);
+
+    // With no channel to refer to, the view must not point past the buffer's channel array.
+    return { available > 0 ? buffer.getArrayOfWritePointers() + offset : buffer.getArrayOfWritePointers(),
+             available, buffer.getNumSamples() };
 }
 
 bool qVextrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -180,7 +192,13 @@ void qVextrelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const auto restored = PluginState::restore (parameters, data, sizeInBytes);
 
     if (restored.displaySettings.isValid())
+    {
         replaceDisplaySettings (restored.displaySettings);
+
+        // The engine plays the project's channel mode even while no editor is open to set it.
+        if (const auto mode = PluginState::channelModeOf (restored.displaySettings); mode >= 0)
+            dsp.setChannelMode (mode);
+    }
 
     if (restored.parametersApplied)
         parameterListener->syncAllParameters();

@@ -97,5 +97,9 @@ private:
 
     BlockTransport readPlayHead (int numSamples);
 
+    /** A view of a bus's channels, limited to those the buffer really has: a direct caller may
+        enable the side chain and still pass a buffer with fewer channels than the layout. */
+    juce::AudioBuffer<float> getAvailableBusBuffer (juce::AudioBuffer<float>& buffer, bool isInput, int busIndex) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (qVextrelAudioProcessor)
 };

@@ -1,4 +1,5 @@
 #include "PluginState.h"
+#include "ChannelMode.h"
 #include "SafeXml.h"
 
 #include <cmath>
@@ -120,6 +121,26 @@ namespace PluginState
             result.displaySettings = display.createCopy();
 
         return result;
+    }
+
+    int channelModeOf (const juce::ValueTree& displaySettings)
+    {
+        const auto* value = displaySettings.getPropertyPointer (DisplayState::channelMode);
+
+        if (value == nullptr)
+            return -1;
+
+        // A restored tree holds the text of the file; compared as a number, so that neither
+        // "1.0" nor a wrapped-around integer ("4294967297") is mistaken for another mode.
+        if (! isFiniteNumber (*value))
+            return ChannelMode::midSide;
+
+        const auto number = value->toString().getDoubleValue();
+
+        if (number == ChannelMode::leftRight || number == ChannelMode::tonalTransient)
+            return static_cast<int> (number);
+
+        return ChannelMode::midSide;
     }
 
     void applyParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& savedState)

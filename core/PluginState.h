@@ -31,6 +31,10 @@ namespace PluginState
         that is not a readable "PluginState" changes nothing. */
     RestoreResult restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
 
+    /** The channel mode that a restored display-settings tree holds for the engine: 1 and 2 as
+        they are, any other value 0; -1 when the tree holds no "channelMode". */
+    int channelModeOf (const juce::ValueTree& displaySettings);
+
     /** Replaces the parameter state by a saved one (under the tree's lock). The saved tree becomes
         a "Parameters" tree whatever its tag was, so that later saves stay readable, and a value
         that is not a finite decimal number ("nan", "inf", a word) leaves its parameter as it is. */

@@ -64,10 +64,13 @@ void qVextrelDSP::prepare (const juce::dsp::ProcessSpec& newSpec)
     frequencyAudition.prepare (spec);
     bandAudition.prepare (spec);
 
-    deleteStrategy (pendingStrategy);
-    freeRetiredStrategies();
-    currentStrategy = createChannelModeStrategy (channelMode.load());
-    currentStrategy->prepare (spec);
+    {
+        const std::lock_guard<std::mutex> lock (strategyWriterLock);
+        deleteStrategy (pendingStrategy);
+        freeRetiredStrategies();
+        currentStrategy = createChannelModeStrategy (channelMode.load());
+        currentStrategy->prepare (spec);
+    }
 
     if (transientLengthSet.load())
     {
@@ -265,6 +268,7 @@ void qVextrelDSP::freeRetiredStrategies() noexcept
 //==============================================================================
 void qVextrelDSP::setChannelMode (int mode)
 {
+    const std::lock_guard<std::mutex> lock (strategyWriterLock);
     freeRetiredStrategies();
     channelMode.store (mode);
 

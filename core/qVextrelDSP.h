@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The plug-in's audio path, processed in place on the audio thread: mid/side peak scan,
     output gain, dry/wet mix, the two audition band-passes and the channel-mode split.
@@ -89,6 +90,10 @@ private:
     std::unique_ptr<IChannelModeStrategy> currentStrategy;
     std::atomic<IChannelModeStrategy*> pendingStrategy { nullptr };
     std::array<std::atomic<IChannelModeStrategy*>, 2> retiredStrategies { { nullptr, nullptr } };
+
+    // The mode is set by the editor on the message thread and by a state restore on whatever
+    // thread the host chooses: their hand-overs (and prepare's) take turns. Never the audio thread.
+    std::mutex strategyWriterLock;
 
     // Audio-thread state.
     juce::SmoothedValue<float> primaryGain { 0.0f }, secondaryGain { 0.0f };

@@ -35,7 +35,7 @@ void AudioVisualizerBase::timerCallback()
     const auto numNew = fifo.popIntoHistory();
     processNewSamples (numNew);
 
-    if (numNew > 0 || rateApplied)
+    if ((numNew > 0 || rateApplied) && ! isDisplaySuspended())
         repaint();
 }
 

@@ -42,6 +42,10 @@ protected:
     /** Called on the tick that applied a new rate; sampleRate holds it. */
     virtual void sampleRateChanged() {}
 
+    /** While true the ticks still move samples and call processNewSamples, but do not repaint
+        (a frozen view keeps its picture). */
+    virtual bool isDisplaySuspended() const   { return false; }
+
     void resetFifo (int capacity) noexcept     { fifo.reset (capacity); }
     void setHistorySize (int size)             { fifo.resizeHistory (size); }
 

@@ -133,6 +133,32 @@ TEST (PluginState, RestoreAdoptsADisplayChildOfEitherType)
     }
 }
 
+// The channel mode lives in the display settings, but the engine must play it as soon as the
+// project is restored, with no editor open: 1 and 2 are kept, anything else is mid/side, and a
+// state without the key leaves the engine's mode alone.
+TEST (PluginState, RestoredChannelModeReachesTheEngine)
+{
+    struct Case { const char* saved; int expected; };
+
+    for (const auto& c : { Case { "1", 1 }, Case { "2", 2 }, Case { "0", 0 }, Case { "1.0", 1 }, Case { "3", 0 },
+                           Case { "-1", 0 }, Case { "two", 0 }, Case { "", 0 }, Case { "nan", 0 },
+                           Case { "4294967297", 0 }, Case { "2abc", 0 }, Case { nullptr, 1 } })
+    {
+        for (const auto* type : { "DisplaySettings", "Display" })
+        {
+            SCOPED_TRACE (juce::String (c.saved != nullptr ? c.saved : "no key") + " in " + type);
+            qVextrelAudioProcessor processor;
+            processor.dsp.setChannelMode (1);
+
+            const auto display = c.saved != nullptr ? juce::String ("<") + type + " channelMode=\"" + c.saved + "\"/>"
+                                                    : juce::String ("<") + type + " minDb=\"-80\"/>";
+            restoreState (processor, binaryState ("<PluginState version=\"1\">" + display + "</PluginState>"));
+
+            EXPECT_EQ (processor.dsp.getChannelMode(), c.expected);
+        }
+    }
+}
+
 TEST (PluginState, VersionIsNotRead)
 {
     qVextrelAudioProcessor processor;

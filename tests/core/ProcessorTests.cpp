@@ -143,6 +143,52 @@ TEST (ProcessorSideChain, ReferenceModeAndGhostSinkFollowTheSideChain)
     }
 }
 
+// A direct caller may enable the side chain and then pass fewer channels than the layout has:
+// only the channels the buffer holds are taken (before, the bus views pointed past the buffer's
+// channel list and the reference copy crashed).
+TEST (ProcessorSideChain, BufferWithFewerChannelsThanTheLayoutIsReadOnlyWhereItHasThem)
+{
+    struct Case
+    {
+        std::vector<float> channels;
+        bool connected;
+        int mainChannels;
+        std::vector<float> expectedOutput;
+        int ghostBlocks;
+    };
+
+    const Case cases[] = {
+        { { 0.1f, 0.2f, 0.7f, 0.3f }, true,  2, { 0.7f, 0.3f, 0.7f, 0.3f }, 1 },
+        { { 0.1f, 0.2f, 0.7f },       true,  2, { 0.7f, 0.0f, 0.7f },       1 },   // a second side-chain channel is missing
+        { { 0.1f, 0.2f },             false, 2, { 0.1f, 0.2f },             0 },
+        { { 0.1f },                   false, 1, { 0.1f },                   0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channels.size());
+        qVextrelAudioProcessor processor;
+        RecordingSink sink;
+        processor.addAudioSink (&sink);
+        processor.setGhostSink (&sink);
+        enableSidechain (processor, true);
+        prepare (processor);
+        processor.referenceMode = true;
+
+        const auto out = runBlock (processor, c.channels);
+
+        EXPECT_EQ (processor.sidechainConnected.load(), c.connected);
+        EXPECT_EQ (sink.lastNumChannels, c.mainChannels);
+        EXPECT_EQ (sink.ghostBlocks.load(), c.ghostBlocks);
+
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            EXPECT_FLOAT_EQ (out.getSample (ch, blockSize - 1), c.expectedOutput[(size_t) ch]) << "channel " << ch;
+
+        processor.setGhostSink (nullptr);
+        processor.removeAudioSink (&sink);
+    }
+}
+
 TEST_F (ProcessorFixture, ReferenceOutputIsWhatTheEngineMakesOfTheSideChain)
 {
     enableSidechain (processor, true);

@@ -183,3 +183,57 @@ namespace
         EXPECT_EQ (HostedPlugin::getParameterText (*restored->getParameter (gainIndex)), "-7.5 dB");
     }
 }
+
+namespace
+{
+    using namespace E2E;
+
+    // A project saved in L/R or TRN must play in that mode when it is reopened, before (and
+    // without) anyone opening the editor, also in an offline render. The state is a real one
+    // with "mid" off, its display settings holding the channel mode; the signals are those of
+    // the engine's own tests: L = 0.5, R = 0.25 after silence.
+    TEST (HostedState, RestoredChannelModeDecidesTheSoundWithoutAnEditor)
+    {
+        // The transient weight of the first sample after silence: fast = k c, slow = 0.0003 c,
+        // e = 1 - 0.0003 / k with k = 1 - exp (-1 / (48000 × 1 ms)); "mid" off leaves 1 - e.
+        const auto k = 1.0f - std::exp (-1.0f / 48.0f);
+        const auto tonalShare = 0.0003f / k;
+
+        struct ModeCase { const char* what; const char* mode; float firstLeft, firstRight, left, right; };
+
+        for (const auto& c : { ModeCase { "no mode saved: M/S", nullptr, 0.125f, -0.125f, 0.125f, -0.125f },
+                               ModeCase { "M/S", "0", 0.125f, -0.125f, 0.125f, -0.125f },
+                               ModeCase { "L/R", "1", 0.0f, 0.25f, 0.0f, 0.25f },
+                               ModeCase { "TRN", "2", 0.5f * tonalShare, 0.25f * tonalShare, -1.0f, -1.0f },
+                               ModeCase { "unknown mode: M/S", "5", 0.125f, -0.125f, 0.125f, -0.125f } })
+        {
+            SCOPED_TRACE (c.what);
+            const auto original = loadPlugin();
+            ASSERT_NE (original, nullptr);
+            setParameter (*original, midIndex, "Off");
+            renderSettled (*original, 0.5f, 0.25f);
+
+            const auto saved = original->saveState();
+            auto component = readComponentState (saved);
+            ASSERT_NE (component.pluginState, nullptr);
+            auto* display = component.pluginState->getChildByName ("DisplaySettings");
+            ASSERT_NE (display, nullptr);
+
+            if (c.mode != nullptr)
+                display->setAttribute ("channelMode", c.mode);
+
+            const auto restored = loadPlugin();
+            ASSERT_NE (restored, nullptr);
+            restored->restoreState (writeComponentState (saved, component));
+
+            restored->render (makeConstant (0.0f, 0.0f, static_cast<int> (defaultSampleRate * 0.1)));
+            const auto output = restored->render (makeConstant (0.5f, 0.25f, defaultBlockSize));
+
+            EXPECT_NEAR (output.getSample (0, 0), c.firstLeft, 1.0e-6f);
+            EXPECT_NEAR (output.getSample (1, 0), c.firstRight, 1.0e-6f);
+
+            if (c.left >= -0.5f)
+                expectConstant (output, c.left, c.right);
+        }
+    }
+}

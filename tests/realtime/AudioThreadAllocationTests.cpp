@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 using namespace testing_helpers;
 
 namespace
@@ -88,14 +92,44 @@ TEST (AudioThreadAllocations, NoneInSteadyStateInAnyMode)
     processor.removeAudioSink (&sink);
 }
 
-TEST (AudioThreadAllocations, TheCounterSeesAnAllocation)
+// The counter must see what the audio thread could do wrong: JUCE's buffers allocate with malloc
+// and free with free, not with operator new and delete.
+TEST (AudioThreadAllocations, TheCounterSeesEveryKindOfHeapCall)
 {
-    static std::vector<float>* escaped = nullptr;   // keeps the allocation observable
-    const ScopedAllocationCount allocations;
+    static void* volatile escaped = nullptr;   // keeps each allocation observable
 
-    escaped = new std::vector<float> (128);
-    const auto count = allocations.getCount();
-    delete escaped;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> heapWork;
+        std::size_t minimumAllocations, minimumFrees;
+    };
 
-    EXPECT_GE (count, 2u);   // the vector object and its storage
+    const std::vector<Case> cases {
+        { "AudioBuffer (2, 4096)", [] { juce::AudioBuffer<float> buffer (2, 4096); escaped = buffer.getWritePointer (0); }, 1, 1 },
+        { "HeapBlock", [] { juce::HeapBlock<float> block (1024); escaped = block.get(); }, 1, 1 },
+        { "new and delete", [] { auto* v = new std::vector<float> (128); escaped = v; delete v; }, 2, 2 },
+        { "malloc", [] { escaped = std::malloc (64); }, 1, 0 },
+        { "free", [] { std::free (escaped); }, 0, 1 },
+        { "calloc", [] { escaped = std::calloc (16, 4); std::free (escaped); }, 1, 1 },
+        { "realloc", [] { escaped = std::realloc (nullptr, 64); escaped = std::realloc (escaped, 4096); std::free (escaped); }, 2, 1 },
+        { "posix_memalign", [] { void* p = nullptr; (void) posix_memalign (&p, 64, 256); escaped = p; std::free (p); }, 1, 1 },
+        { "aligned_alloc", [] { escaped = aligned_alloc (64, 256); std::free (escaped); }, 1, 1 },
+        { "free of null", [] { std::free (nullptr); }, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const ScopedAllocationCount counter;
+        c.heapWork();
+
+        EXPECT_GE (counter.getAllocationCount(), c.minimumAllocations);
+        EXPECT_GE (counter.getFreeCount(), c.minimumFrees);
+
+        if (c.minimumAllocations + c.minimumFrees == 0)
+        {
+            EXPECT_EQ (counter.getCount(), 0u);
+        }
+    }
 }

@@ -1,0 +1,395 @@
+#include "ImageProbes.h"
+
+#include "views/TargetCurve.h"
+#include "views/TargetCurveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace ImageProbes;
+
+namespace
+{
+    /** Two held curves with awkward floats: tiny, negative, many digits, the floor. */
+    std::pair<std::vector<float>, std::vector<float>> awkwardCurves (int numBins)
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> levels (-90.0f, 6.0f);
+        std::vector<float> primary ((size_t) numBins), secondary ((size_t) numBins);
+
+        for (size_t i = 0; i < primary.size(); ++i)
+        {
+            primary[i] = levels (random);
+            secondary[i] = levels (random);
+        }
+
+        primary[0] = -70.0f;
+        primary[1] = 1.0e-7f;
+        primary[2] = -1.0e-30f;
+        primary[3] = 0.1f;
+        primary[4] = -89.123456789f;
+        secondary[0] = 0.0f;
+        secondary[1] = 999.99994f;
+        secondary[2] = -1000.0f;
+        return { primary, secondary };
+    }
+
+    bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+
+    TargetCurveFile::Settings settings48k()
+    {
+        TargetCurveFile::Settings settings;
+        settings.fftSize = 8192;
+        settings.numBins = 4097;
+        settings.sampleRate = 48000.0;
+        settings.minDb = -80.0f;
+        settings.maxDb = 6.0f;
+        settings.minFreq = 30.0f;
+        settings.maxFreq = 18000.0f;
+        settings.channelMode = 1;
+        return settings;
+    }
+
+    /** A valid file's text with numBins bins, in which one fragment can be replaced. */
+    juce::String smallFile (int numBins = 3)
+    {
+        juce::String primary, secondary;
+
+        for (int i = 0; i < numBins; ++i)
+        {
+            primary << (i > 0 ? ", " : "") << -10 - i;
+            secondary << (i > 0 ? ", " : "") << -20 - i;
+        }
+
+        return "{\r\n\"version\": 1,\r\n\"type\": \"target_curve\",\r\n\"fftSize\": 4,\r\n\"numBins\": " + juce::String (numBins)
+             + ",\r\n\"sampleRate\": 48000,\r\n\"primaryDb\": [" + primary + "],\r\n\"secondaryDb\": [" + secondary + "]\r\n}\r\n";
+    }
+
+    class TempFolder
+    {
+    public:
+        TempFolder()   { folder.createDirectory(); }
+        ~TempFolder()  { folder.deleteRecursively(); }
+        juce::File file (const juce::String& name) const   { return folder.getChildFile (name); }
+
+    private:
+        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("qvextrel-target", "") };
+    };
+}
+
+TEST (TargetCurveFile, RoundTripGivesBitIdenticalCurvesAndTheSettings)
+{
+    const auto [primary, secondary] = awkwardCurves (4097);
+    const auto text = TargetCurveFile::createText (settings48k(), primary, secondary);
+
+    TargetCurve curve;
+    ASSERT_TRUE (curve.loadFromText (text));
+    EXPECT_TRUE (curve.isValid());
+    EXPECT_TRUE (bitIdentical (curve.getPrimaryDb(), primary));
+    EXPECT_TRUE (bitIdentical (curve.getSecondaryDb(), secondary));
+    EXPECT_EQ (curve.getFftSize(), 8192);
+    EXPECT_EQ (curve.getNumBins(), 4097);
+    EXPECT_EQ (curve.getSampleRate(), 48000.0);
+
+    // The keys a reader of the format relies on, with their values.
+    const auto parsed = juce::JSON::parse (text);
+    EXPECT_EQ ((int) parsed["version"], 1);
+    EXPECT_EQ (parsed["type"].toString(), "target_curve");
+    EXPECT_EQ (parsed["channelMode"].toString(), "L/R");
+    EXPECT_EQ ((double) parsed["minDb"], -80.0);
+    EXPECT_EQ ((double) parsed["maxDb"], 6.0);
+    EXPECT_EQ ((double) parsed["minFreq"], 30.0);
+    EXPECT_EQ ((double) parsed["maxFreq"], 18000.0);
+    EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (0).toString(), "version");
+    EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (11).toString(), "secondaryDb");
+
+    // Line ends are CR LF only.
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+}
+
+TEST (TargetCurveFile, WrittenSettingsAndChannelModeTexts)
+{
+    struct Case { int mode; double rate; const char* modeText; double writtenRate; };
+
+    for (const auto& c : { Case { 0, 44100.0, "M/S", 44100.0 }, Case { 2, 96000.0, "TRN", 96000.0 },
+                           Case { 7, 0.0, "M/S", 44100.0 }, Case { -1, -5.0, "M/S", 44100.0 } })
+    {
+        auto settings = settings48k();
+        settings.channelMode = c.mode;
+        settings.sampleRate = c.rate;
+
+        const auto parsed = juce::JSON::parse (TargetCurveFile::createText (settings, { 1.0f, 2.0f }, { 3.0f, 4.0f }));
+        EXPECT_EQ (parsed["channelMode"].toString(), c.modeText) << c.mode;
+        EXPECT_EQ ((double) parsed["sampleRate"], c.writtenRate) << c.rate;
+        EXPECT_EQ ((int) parsed["numBins"], 2) << "bounded by the arrays";
+        EXPECT_EQ (parsed["primaryDb"].size(), 2);
+    }
+}
+
+TEST (TargetCurveFile, FileRoundTripIsUtf8WithoutByteOrderMark)
+{
+    TempFolder temp;
+    const auto file = temp.file ("curve.json");
+    const auto [primary, secondary] = awkwardCurves (1025);
+
+    ASSERT_TRUE (TargetCurveFile::write (file, TargetCurveFile::createText (settings48k(), primary, secondary)));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[0], '{');
+
+    TargetCurve curve;
+    ASSERT_TRUE (curve.loadFromFile (file));
+    EXPECT_TRUE (bitIdentical (curve.getPrimaryDb(), primary));
+    EXPECT_TRUE (bitIdentical (curve.getSecondaryDb(), secondary));
+}
+
+TEST (TargetCurveFile, LenientElementsAsTheFormatAllows)
+{
+    // A number in a string loads as that number; any other text as 0; keys the reader does not
+    // use may be missing; unknown keys are ignored.
+    const auto text = smallFile().replace ("[-10, -11, -12]", "[\"-6.5\", \"loud\", -12]")
+                                 .replace ("\"version\": 1,", "\"comment\": { \"a\": [[1]] },");
+    TargetCurve curve;
+    ASSERT_TRUE (curve.loadFromText (text));
+    EXPECT_EQ (curve.getPrimaryDb(), (std::vector<float> { -6.5f, 0.0f, -12.0f }));
+    EXPECT_EQ (curve.getSecondaryDb(), (std::vector<float> { -20.0f, -21.0f, -22.0f }));
+}
+
+TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
+{
+    const auto valid = smallFile();
+
+    struct Case { const char* name; juce::String text; };
+    const std::vector<Case> cases {
+        { "wrong type",               valid.replace ("\"target_curve\"", "\"preset\"") },
+        { "no type",                  valid.replace ("\"type\"", "\"kind\"") },
+        { "numBins 0",                valid.replace ("\"numBins\": 3", "\"numBins\": 0") },
+        { "numBins 70000",            valid.replace ("\"numBins\": 3", "\"numBins\": 70000") },
+        { "numBins 4097.5",           valid.replace ("\"numBins\": 3", "\"numBins\": 4097.5") },
+        { "numBins 2^32 + 3",         valid.replace ("\"numBins\": 3", "\"numBins\": 4294967299") },     // an int cast gives 3
+        { "numBins wraps int64",      valid.replace ("\"numBins\": 3", "\"numBins\": 18446744073709551619") },
+        { "numBins text",             valid.replace ("\"numBins\": 3", "\"numBins\": \"three\"") },
+        { "numBins missing",          valid.replace ("\"numBins\": 3,", "") },
+        { "fftSize 0",                valid.replace ("\"fftSize\": 4", "\"fftSize\": 0") },
+        { "fftSize beyond int",       valid.replace ("\"fftSize\": 4", "\"fftSize\": 4294967300") },
+        { "fftSize 1e300",            valid.replace ("\"fftSize\": 4", "\"fftSize\": 1e300") },
+        { "primary too short",        valid.replace ("[-10, -11, -12]", "[-10, -11]") },
+        { "secondary too long",       valid.replace ("[-20, -21, -22]", "[-20, -21, -22, -23]") },
+        { "primary not an array",     valid.replace ("[-10, -11, -12]", "{ \"0\": -10 }") },
+        { "secondary missing",        valid.replace (",\r\n\"secondaryDb\": [-20, -21, -22]", "") },
+        { "element 1e39",             valid.replace ("[-10, -11, -12]", "[-10, 1e39, -12]") },
+        { "element 1e39 as text",     valid.replace ("[-10, -11, -12]", "[-10, \"1e39\", -12]") },
+        { "element beyond 1000 dB",   valid.replace ("[-20, -21, -22]", "[-20, -1000.5, -22]") },
+        { "element 1e999",            valid.replace ("[-20, -21, -22]", "[-20, 1e999, -22]") },
+        { "sampleRate 0",             valid.replace ("\"sampleRate\": 48000", "\"sampleRate\": 0") },
+        { "sampleRate 1e999",         valid.replace ("\"sampleRate\": 48000", "\"sampleRate\": 1e999") },
+        { "sampleRate negative",      valid.replace ("\"sampleRate\": 48000", "\"sampleRate\": -48000") },
+        { "sampleRate missing",       valid.replace ("\"sampleRate\": 48000,", "") },
+        { "nesting of 5",             valid.replace ("\"version\": 1,", "\"deep\": [[[[1]]]],") },
+        { "a million [",              juce::String::repeatedString ("[", 1000000) },
+        { "over 4 MiB",               valid.replace ("\"version\": 1,", "\"version\": 1," + juce::String::repeatedString (" ", 4 * 1024 * 1024)) },
+        { "array at the root",        "[1, 2, 3]" },
+        { "not JSON",                 "target_curve" },
+        { "empty",                    "" },
+        { "truncated",                valid.substring (0, valid.length() / 2) },
+    };
+
+    const auto [primary, secondary] = awkwardCurves (64);
+    auto settings = settings48k();
+    settings.numBins = 64;
+    const auto good = TargetCurveFile::createText (settings, primary, secondary);
+
+    for (const auto& c : cases)
+    {
+        TargetCurve curve;
+        ASSERT_TRUE (curve.loadFromText (good)) << c.name;
+        curve.updateDisplayPaths ({}, 400.0f, 200.0f);
+        ASSERT_FALSE (curve.getPrimaryPath().isEmpty());
+
+        EXPECT_FALSE (curve.loadFromText (c.text)) << c.name;
+        EXPECT_FALSE (curve.isValid()) << c.name;
+        EXPECT_TRUE (curve.getPrimaryDb().empty() && curve.getSecondaryDb().empty()) << c.name;
+        EXPECT_EQ (curve.getNumBins(), 0) << c.name;
+        EXPECT_EQ (curve.getSampleRate(), 44100.0) << c.name;
+        EXPECT_TRUE (curve.getPrimaryPath().isEmpty() && curve.getSecondaryPath().isEmpty()) << c.name;
+    }
+
+    // The same with a full-size file: 4294971393 read as an int is 4097, the arrays' length.
+    const auto [full, fullSecondary] = awkwardCurves (4097);
+    const auto fullText = TargetCurveFile::createText (settings48k(), full, fullSecondary);
+    ASSERT_TRUE (fullText.contains ("\"numBins\": 4097"));
+
+    TargetCurve curve;
+    EXPECT_TRUE (curve.loadFromText (fullText));
+    EXPECT_FALSE (curve.loadFromText (fullText.replace ("\"numBins\": 4097", "\"numBins\": 4294971393")));
+    EXPECT_FALSE (curve.isValid());
+
+    // A nesting of 4 is still read: the limit does not refuse what a file may carry.
+    EXPECT_TRUE (curve.loadFromText (valid.replace ("\"version\": 1,", "\"deep\": [[[1]]],")));
+}
+
+TEST (TargetCurveFile, HostileFilesOnDiskAreRefused)
+{
+    TempFolder temp;
+
+    const auto big = temp.file ("big.json");
+    big.replaceWithText (smallFile().replace ("\"version\": 1,", "\"version\": 1," + juce::String::repeatedString (" ", 4 * 1024 * 1024)));
+    ASSERT_GT (big.getSize(), TargetCurveFile::maxFileBytes);
+
+    const auto exactlyAtLimit = temp.file ("limit.json");
+    const auto padded = smallFile();
+    exactlyAtLimit.replaceWithText (padded.replace ("\"version\": 1,", "\"version\": 1,"
+                                                    + juce::String::repeatedString (" ", (int) TargetCurveFile::maxFileBytes - padded.length())));
+    ASSERT_EQ (exactlyAtLimit.getSize(), TargetCurveFile::maxFileBytes);
+
+    const auto brackets = temp.file ("brackets.json");
+    brackets.replaceWithText (juce::String::repeatedString ("[", 1000000));
+
+    const auto empty = temp.file ("empty.json");
+    empty.create();
+
+    const auto folder = temp.file ("folder.json");
+    folder.createDirectory();
+
+    TargetCurve curve;
+    EXPECT_TRUE (curve.loadFromFile (exactlyAtLimit));
+
+    for (const auto& file : { big, brackets, empty, folder, temp.file ("missing.json") })
+    {
+        EXPECT_FALSE (curve.loadFromFile (file)) << file.getFileName();
+        EXPECT_FALSE (curve.isValid()) << file.getFileName();
+    }
+}
+
+TEST (TargetCurve, ValueAtFrequencyUsesTheFilesOwnBinSpacing)
+{
+    // Bin k holds -k: a curve saved at 48 kHz with an FFT of 8192 places bin 1024 at 6 kHz,
+    // whatever FFT size or rate the view has now.
+    std::vector<float> ramp (4097);
+    for (size_t k = 0; k < ramp.size(); ++k)
+        ramp[k] = -(float) k * 0.01f;
+
+    TargetCurve curve;
+    ASSERT_TRUE (curve.loadFromText (TargetCurveFile::createText (settings48k(), ramp, ramp)));
+
+    struct Case { float hz; float expected; };
+    const Case cases[] {
+        { 6000.0f,  -10.24f },
+        { 0.0f,     0.0f },
+        { -50.0f,   0.0f },                        // below the first bin: the first value
+        { 2.9296875f, -0.005f },                   // half-way between bins 0 and 1
+        { 24000.0f, -40.96f },                     // the last bin
+        { 1.0e30f,  -40.96f },                     // far beyond: the last value, no overflow
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (curve.valueAtFrequency (curve.getPrimaryDb(), c.hz), c.expected, 1.0e-4f) << c.hz;
+
+    EXPECT_EQ (curve.valueAtFrequency ({}, 1000.0f), -100.0f);
+}
+
+TEST (TargetCurve, DisplayPathsFollowTheRangeAndStayNearThePlot)
+{
+    auto settings = settings48k();
+    settings.numBins = 2;
+    TargetCurve curve;
+
+    // Flat curves: -35 dB, and 1000 dB, which lies about 14 plot heights above a -70..3 plot.
+    ASSERT_TRUE (curve.loadFromText (TargetCurveFile::createText (settings, { -35.0f, -35.0f }, { 1000.0f, 1000.0f })));
+    curve.updateDisplayPaths ({}, 838.0f, 350.0f);
+
+    const auto primary = curve.getPrimaryPath().getBounds();
+    EXPECT_NEAR (primary.getX(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (primary.getRight(), 838.0f, 1.0e-2f);
+    EXPECT_NEAR (primary.getY(), (1.0f - 35.0f / 73.0f) * 350.0f, 1.0e-2f);
+    EXPECT_NEAR (primary.getHeight(), 0.0f, 1.0e-3f);
+
+    const auto secondary = curve.getSecondaryPath().getBounds();
+    EXPECT_NEAR (secondary.getY(), -2.0f * 350.0f, 1.0e-2f);
+
+    // A narrow level range puts the value millions of pixels away without the clamp.
+    SpectrumDisplayRange narrow;
+    narrow.minDb = -70.0f;
+    narrow.maxDb = -69.9999f;
+    curve.updateDisplayPaths (narrow, 838.0f, 350.0f);
+    EXPECT_GE (curve.getSecondaryPath().getBounds().getY(), -2.0f * 350.0f);
+    EXPECT_LE (curve.getPrimaryPath().getBounds().getBottom(), 3.0f * 350.0f);
+
+    // No size, or not valid: the paths are left as they are.
+    const auto before = curve.getPrimaryPath().getBounds();
+    curve.updateDisplayPaths ({}, 0.0f, 350.0f);
+    curve.updateDisplayPaths ({}, 838.0f, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (curve.getPrimaryPath().getBounds(), before);
+}
+
+TEST (TargetCurve, DrawsDashedCurvesClippedToThePlot)
+{
+    auto settings = settings48k();
+    settings.numBins = 2;
+    const juce::Colour mid { 0xFF30C0FF }, side { 0xFFFF60A0 };
+    const juce::Rectangle<float> plot { 40.0f, 24.0f, 838.0f, 350.0f };
+
+    const auto render = [&] (std::vector<float> primary, std::vector<float> secondary, bool showPrimary, bool showSecondary)
+    {
+        TargetCurve curve;
+        EXPECT_TRUE (curve.loadFromText (TargetCurveFile::createText (settings, primary, secondary)));
+        curve.updateDisplayPaths ({}, plot.getWidth(), plot.getHeight());
+
+        juce::Image image (juce::Image::ARGB, 900, 400, true);
+        juce::Graphics g (image);
+        curve.draw (g, plot, showPrimary, showSecondary, mid, side);
+        return image;
+    };
+
+    const auto rowOf = [&] (float db) { return 24 + (int) ((1.0f - (db + 70.0f) / 73.0f) * 350.0f); };
+
+    const auto both = render ({ -20.0f, -20.0f }, { -50.0f, -50.0f }, true, true);
+    writePng (both, "target-curve-both");
+
+    const auto inkOnRow = [] (const juce::Image& image, int row, juce::Colour colour)
+    {
+        int dashes = 0, inked = 0;
+        bool wasInked = false;
+
+        for (int x = 40; x < 878; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, row);
+            const auto isInked = pixel.getAlpha() > 60 && coloursNear (pixel.withAlpha ((juce::uint8) 255), colour, 40);
+            inked += isInked ? 1 : 0;
+            dashes += (isInked && ! wasInked) ? 1 : 0;
+            wasInked = isInked;
+        }
+
+        return std::pair<int, int> { inked, dashes };
+    };
+
+    // Dashes of 4 with gaps of 3 along 838 pixels: about 120 dashes, neither solid nor empty.
+    const auto [primaryInk, primaryDashes] = inkOnRow (both, rowOf (-20.0f), mid);
+    EXPECT_GT (primaryDashes, 90);
+    EXPECT_LT (primaryInk, 800);
+    EXPECT_GT (inkOnRow (both, rowOf (-50.0f), side).second, 90);
+
+    const auto secondaryOnly = render ({ -20.0f, -20.0f }, { -50.0f, -50.0f }, false, true);
+    EXPECT_EQ (inkOnRow (secondaryOnly, rowOf (-20.0f), mid).first, 0);
+    EXPECT_GT (inkOnRow (secondaryOnly, rowOf (-50.0f), side).second, 90);
+
+    const auto primaryOnly = render ({ -20.0f, -20.0f }, { -50.0f, -50.0f }, true, false);
+    EXPECT_GT (inkOnRow (primaryOnly, rowOf (-20.0f), mid).second, 90);
+    EXPECT_EQ (inkOnRow (primaryOnly, rowOf (-50.0f), side).first, 0);
+
+    // Below min dB the curve lies under the plot and is clipped away entirely.
+    const auto below = render ({ -85.0f, -85.0f }, { 10.0f, 10.0f }, true, true);
+    for (int y = 0; y < below.getHeight(); ++y)
+        for (int x = 0; x < below.getWidth(); x += 3)
+            ASSERT_EQ (below.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+}

@@ -1,0 +1,134 @@
+#include "TargetCurve.h"
+
+#include <cmath>
+
+TargetCurve::TargetCurve()
+{
+    clear();
+}
+
+void TargetCurve::clear()
+{
+    valid = false;
+    std::vector<float>().swap (primaryDb);
+    std::vector<float>().swap (secondaryDb);
+    fftSize = 0;
+    numBins = 0;
+    sampleRate = 44100.0;
+    primaryPath.clear();
+    secondaryPath.clear();
+}
+
+bool TargetCurve::adopt (TargetCurveFile::Curve&& curve)
+{
+    fftSize = curve.fftSize;
+    numBins = curve.numBins;
+    sampleRate = curve.sampleRate;
+    primaryDb = std::move (curve.primaryDb);
+    secondaryDb = std::move (curve.secondaryDb);
+    valid = true;
+    return true;
+}
+
+bool TargetCurve::loadFromFile (const juce::File& file)
+{
+    clear();
+
+    TargetCurveFile::Curve curve;
+    return TargetCurveFile::read (file, curve) && adopt (std::move (curve));
+}
+
+bool TargetCurve::loadFromText (const juce::String& text)
+{
+    clear();
+
+    TargetCurveFile::Curve curve;
+    return TargetCurveFile::parse (text, curve) && adopt (std::move (curve));
+}
+
+float TargetCurve::valueAtFrequency (const std::vector<float>& values, float hz) const noexcept
+{
+    if (values.empty())
+        return -100.0f;
+
+    const auto last = (int) values.size() - 1;
+    const auto position = (float) fftSize * hz / (float) sampleRate;
+
+    // Compared before converting: NaN and positions beyond the bins never reach the int.
+    if (! (position >= 0.0f))
+        return values.front();
+
+    if (position >= (float) juce::jmin (numBins - 1, last))
+        return values[(size_t) juce::jlimit (0, last, numBins - 1)];
+
+    const auto k = (int) position;
+    const auto fraction = position - (float) k;
+    return (1.0f - fraction) * values[(size_t) k] + fraction * values[(size_t) k + 1];
+}
+
+void TargetCurve::buildPath (juce::Path& path, const std::vector<float>& values, const SpectrumDisplayRange& range,
+                             float width, float height) const
+{
+    path.clear();
+    path.preallocateSpace (3 * numPathPoints + 3);
+
+    const auto& axis = range.axis;
+    const auto limit = maxPlotHeightsOutside * height;
+
+    for (int i = 0; i < numPathPoints; ++i)
+    {
+        const auto hz = axis.minFreq * std::exp2 ((float) i / (float) (numPathPoints - 1) * axis.octaves);
+        const auto x = axis.xForFrequency (hz, width);
+
+        // A level far outside the range would put the point millions of pixels away, and the
+        // dashed stroke would walk all of that distance.
+        const auto y = juce::jlimit (-limit, height + limit, range.yForDb (valueAtFrequency (values, hz), height));
+
+        if (i == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+}
+
+void TargetCurve::updateDisplayPaths (const SpectrumDisplayRange& range, float width, float height)
+{
+    if (! valid || ! (width > 0.0f) || ! (height > 0.0f))
+        return;
+
+    buildPath (primaryPath, primaryDb, range, width, height);
+    buildPath (secondaryPath, secondaryDb, range, width, height);
+}
+
+void TargetCurve::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds, bool showPrimary, bool showSecondary,
+                        juce::Colour primaryColour, juce::Colour secondaryColour) const
+{
+    if (! valid)
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    const auto plot = plotBounds.toNearestInt();
+    g.reduceClipRegion (plot);
+    g.setOrigin (plot.getPosition());
+
+    const auto drawDashed = [&g] (const juce::Path& path, juce::Colour colour)
+    {
+        if (path.isEmpty())
+            return;
+
+        const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+        static constexpr float dashes[] { 4.0f, 3.0f };
+
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, path, dashes, 2, {}, 1.0f);
+
+        g.setColour (colour.withAlpha ((juce::uint8) 0xB2));
+        g.strokePath (dashed, stroke);
+    };
+
+    if (showSecondary)
+        drawDashed (secondaryPath, secondaryColour);
+
+    if (showPrimary)
+        drawDashed (primaryPath, primaryColour);
+}

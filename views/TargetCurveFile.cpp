@@ -1,0 +1,248 @@
+#include "TargetCurveFile.h"
+
+#include "../core/ChannelMode.h"
+#include "../core/DurableFileWriter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    const char* channelModeText (int mode)
+    {
+        if (mode == ChannelMode::leftRight)      return "L/R";
+        if (mode == ChannelMode::tonalTransient) return "TRN";
+        return "M/S";
+    }
+
+    juce::var toArray (const std::vector<float>& values, size_t count)
+    {
+        juce::Array<juce::var> array;
+        array.ensureStorageAllocated ((int) count);
+
+        for (size_t i = 0; i < count; ++i)
+            array.add ((double) values[i]);
+
+        return array;
+    }
+
+    /** A whole number within lo..hi, compared as a double before any conversion to int. */
+    bool readWhole (const juce::var& value, double lo, double hi, int& result)
+    {
+        const auto number = (double) value;
+
+        if (! std::isfinite (number) || number != std::floor (number) || number < lo || number > hi)
+            return false;
+
+        result = (int) number;
+        return true;
+    }
+
+    /** Converts each element as JUCE's var does (numbers as they are, numeric text parsed,
+        anything else 0); false for an element that is not finite or beyond +-1000 dB. */
+    bool readLevels (const juce::Array<juce::var>& elements, std::vector<float>& result)
+    {
+        result.resize ((size_t) elements.size());
+
+        for (int i = 0; i < elements.size(); ++i)
+        {
+            const auto level = (double) elements.getReference (i);
+
+            if (! std::isfinite (level) || std::abs (level) > TargetCurveFile::maxAbsDb)
+                return false;
+
+            result[(size_t) i] = (float) level;
+        }
+
+        return true;
+    }
+}
+
+namespace TargetCurveFile
+{
+    juce::String createText (const Settings& settings, const std::vector<float>& primaryDb,
+                             const std::vector<float>& secondaryDb)
+    {
+        const auto count = juce::jmin ((size_t) juce::jmax (0, settings.numBins), primaryDb.size(), secondaryDb.size());
+
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("version", 1);
+        object->setProperty ("type", "target_curve");
+        object->setProperty ("fftSize", settings.fftSize);
+        object->setProperty ("numBins", (int) count);
+        object->setProperty ("sampleRate", settings.sampleRate > 0.0 ? settings.sampleRate : 44100.0);
+        object->setProperty ("minDb", (double) settings.minDb);
+        object->setProperty ("maxDb", (double) settings.maxDb);
+        object->setProperty ("minFreq", (double) settings.minFreq);
+        object->setProperty ("maxFreq", (double) settings.maxFreq);
+        object->setProperty ("channelMode", channelModeText (settings.channelMode));
+        object->setProperty ("primaryDb", toArray (primaryDb, count));
+        object->setProperty ("secondaryDb", toArray (secondaryDb, count));
+
+        // Multi-line; JUCE ends lines with CR LF and writes doubles with enough digits that
+        // every float reads back bit for bit.
+        return juce::JSON::toString (juce::var (object.release()), false, 15);
+    }
+
+    int nestingDepth (const juce::String& text, int limit)
+    {
+        int depth = 0, deepest = 0;
+        bool inString = false, escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)         escaped = false;
+                else if (c == '\\')  escaped = true;
+                else if (c == '"')   inString = false;
+                continue;
+            }
+
+            if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                deepest = juce::jmax (deepest, ++depth);
+
+                if (deepest > limit)
+                    return deepest;
+            }
+            else if (c == ']' || c == '}')
+            {
+                depth = juce::jmax (0, depth - 1);
+            }
+        }
+
+        return deepest;
+    }
+
+    bool hasOverlongInteger (const juce::String& text)
+    {
+        // JUCE accumulates a number's leading digits in an int64 before it looks for a point or
+        // an exponent; 18 digits always fit. Digits after a point or an exponent are read as a
+        // double and cannot overflow.
+        constexpr int maxIntegerDigits = 18;
+
+        bool inString = false, escaped = false, inNumber = false, inFraction = false;
+        int digits = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)         escaped = false;
+                else if (c == '\\')  escaped = true;
+                else if (c == '"')   inString = false;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (! inNumber)
+                {
+                    inNumber = true;
+                    inFraction = false;
+                    digits = 0;
+                }
+
+                if (! inFraction && ++digits > maxIntegerDigits)
+                    return true;
+            }
+            else if (inNumber && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            {
+                inFraction = true;
+            }
+            else
+            {
+                inNumber = false;
+                inString = (c == '"');
+            }
+        }
+
+        return false;
+    }
+
+    bool parse (const juce::String& text, Curve& result)
+    {
+        // The parser recurses per nesting level and overflows int64 on long literals: check first.
+        if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes
+             || nestingDepth (text, maxNesting) > maxNesting
+             || hasOverlongInteger (text))
+            return false;
+
+        const auto root = juce::JSON::parse (text);
+        const auto* object = root.getDynamicObject();
+
+        if (object == nullptr || object->getProperty ("type").toString() != "target_curve")
+            return false;
+
+        Curve curve;
+
+        if (! readWhole (object->getProperty ("fftSize"), 1.0, (double) std::numeric_limits<int>::max(), curve.fftSize)
+             || ! readWhole (object->getProperty ("numBins"), 1.0, (double) maxBins, curve.numBins))
+            return false;
+
+        curve.sampleRate = (double) object->getProperty ("sampleRate");
+
+        if (! std::isfinite (curve.sampleRate) || ! (curve.sampleRate > 0.0))
+            return false;
+
+        const auto* primary = object->getProperty ("primaryDb").getArray();
+        const auto* secondary = object->getProperty ("secondaryDb").getArray();
+
+        if (primary == nullptr || secondary == nullptr
+             || primary->size() != curve.numBins || secondary->size() != curve.numBins)
+            return false;
+
+        if (! readLevels (*primary, curve.primaryDb) || ! readLevels (*secondary, curve.secondaryDb))
+            return false;
+
+        result = std::move (curve);
+        return true;
+    }
+
+    bool read (const juce::File& file, Curve& result)
+    {
+        if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+            return false;
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        // Reads at most one byte past the limit, in case the file grew since its size was asked.
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1);
+
+        if ((juce::int64) bytes.getSize() > maxFileBytes || bytes.isEmpty())
+            return false;
+
+        return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), result);
+    }
+
+    juce::File withJsonExtension (const juce::File& picked)
+    {
+        if (picked == juce::File() || picked.hasFileExtension (".json"))
+            return picked;
+
+        return picked.withFileExtension ("json");
+    }
+
+    bool write (const juce::File& file, const juce::String& text)
+    {
+        return DurableFileWriter::writeText (file, text);
+    }
+
+    juce::File getDefaultFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    }
+}

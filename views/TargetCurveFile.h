@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The target-curve file: a UTF-8 JSON object (CR LF line ends) with the spectrum's two held
+    curves, one value per FFT bin, and the analysis settings they were made with.
+
+    Files come from anywhere, so the reader checks the text before JUCE's recursive parser sees
+    it (size, nesting, integer literals it would overflow) and every value after: integers
+    must be whole and in range, levels finite and within +-1000 dB. */
+namespace TargetCurveFile
+{
+    constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
+    constexpr int maxNesting = 4;           // a valid file nests two deep: the object and its arrays
+    constexpr int maxBins = 65536;
+    constexpr double maxAbsDb = 1000.0;
+
+    /** What the file records beside the curves. */
+    struct Settings
+    {
+        int fftSize = 8192;
+        int numBins = 4097;
+        double sampleRate = 44100.0;       // written as 44100 when not above 0
+        float minDb = -70.0f, maxDb = 3.0f;
+        float minFreq = 20.0f, maxFreq = 20000.0f;
+        int channelMode = 0;               // ChannelMode
+    };
+
+    /** A curve as read from a file. */
+    struct Curve
+    {
+        int fftSize = 0;
+        int numBins = 0;
+        double sampleRate = 44100.0;
+        std::vector<float> primaryDb, secondaryDb;
+    };
+
+    /** The file's text for the first numBins values of the two held curves (fewer when an
+        array is shorter; "numBins" then says how many). */
+    juce::String createText (const Settings& settings, const std::vector<float>& primaryDb,
+                             const std::vector<float>& secondaryDb);
+
+    /** Checks and parses a file's text; false, with result untouched, when it is no valid curve. */
+    bool parse (const juce::String& text, Curve& result);
+
+    /** Reads and parses a file, refusing one above maxFileBytes without reading it whole. */
+    bool read (const juce::File& file, Curve& result);
+
+    /** The deepest nesting of arrays and objects outside strings, counted up to limit + 1 only
+        (so a text of a million '[' costs no more than a short one). */
+    int nestingDepth (const juce::String& text, int limit);
+
+    /** True when a number in the text starts with more integer digits than JUCE's parser can
+        hold without overflowing (it would wrap to an arbitrary, possibly valid, value). */
+    bool hasOverlongInteger (const juce::String& text);
+
+    /** The file a picked name is saved as: its own name when it ends in .json (any case),
+        else the name with its extension replaced by .json. */
+    juce::File withJsonExtension (const juce::File& picked);
+
+    /** Writes the text durably (temporary file, checked, synced, renamed); false on failure
+        with any old file untouched. */
+    bool write (const juce::File& file, const juce::String& text);
+
+    /** Where the dialogs start: the user's documents folder. */
+    juce::File getDefaultFolder();
+}
