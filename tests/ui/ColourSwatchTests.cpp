@@ -1,35 +1,12 @@
+#include "UiTestSupport.h"
 #include "ui/PreferencePanel.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
-
-namespace juce
-{
-    // JUCE's own message loop step: the plug-in is built without modal loops.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-    template <typename Condition>
-    bool pumpUntil (Condition condition, int timeoutMs = 3000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
-
     /** Without a window manager Xlib reports harmless errors for the window properties JUCE
         sets, and its default handler ends the program: replace it by one that ignores them.
         JUCE loads Xlib at run time, so it is reached the same way. */
@@ -57,12 +34,7 @@ namespace
 
     void press (juce::Component& component)
     {
-        const auto now = juce::Time::getCurrentTime();
-        const juce::Point<float> centre { component.getWidth() * 0.5f, component.getHeight() * 0.5f };
-        component.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys::leftButtonModifier,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                               juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false });
+        component.mouseDown (UiTestSupport::mouseEventAt (component, component.getLocalBounds().getCentre().toFloat()));
     }
 
     /** Call-out boxes live on the desktop, which needs a display (the suites run under Xvfb). */
@@ -71,9 +43,7 @@ namespace
     protected:
         void SetUp() override
         {
-            const auto* display = std::getenv ("DISPLAY");
-
-            if (display == nullptr || *display == 0)
+            if (! UiTestSupport::hasDisplay())
                 GTEST_SKIP() << "needs a display";
 
             ignoreXErrors();
@@ -87,7 +57,7 @@ namespace
         void TearDown() override
         {
             swatch.reset();
-            pumpUntil ([] { return callOutBoxesOnDesktop() == 0; });
+            UiTestSupport::pumpMessagesUntil ([] { return callOutBoxesOnDesktop() == 0; });
         }
 
         std::unique_ptr<PreferencePanel::ColourSwatch> swatch;
@@ -108,7 +78,7 @@ TEST_F (ColourSwatchCallOut, APressOpensASelectorWhosePicksReachTheSwatchOpaque)
     EXPECT_EQ (selector->getCurrentColour().withAlpha ((juce::uint8) 0x80), juce::Colour (0x80336699));
 
     selector->setCurrentColour (juce::Colour (0x11ff8800));
-    ASSERT_TRUE (pumpUntil ([this] { return ! reported.empty(); }));
+    ASSERT_TRUE (UiTestSupport::pumpMessagesUntil ([this] { return ! reported.empty(); }));
 
     EXPECT_EQ (reported.front(), juce::Colour (0xffff8800));
     EXPECT_EQ (swatch->colour, juce::Colour (0xffff8800));
@@ -129,7 +99,7 @@ TEST_F (ColourSwatchCallOut, ASwatchDestroyedWhileItsSelectorIsOpenDismissesItAn
     EXPECT_FALSE (box->isVisible());
 
     selector->setCurrentColour (juce::Colour (0xff00ff00));
-    EXPECT_TRUE (pumpUntil ([&box] { return box == nullptr; }));
+    EXPECT_TRUE (UiTestSupport::pumpMessagesUntil ([&box] { return box == nullptr; }));
     EXPECT_EQ (selector, nullptr);
     EXPECT_EQ (callOutBoxesOnDesktop(), 0);
     EXPECT_TRUE (reported.empty());
@@ -149,8 +119,8 @@ TEST_F (ColourSwatchCallOut, ASecondPressReplacesTheOpenSelector)
         first->setCurrentColour (juce::Colour (0xff0000ff));
 
     swatch->getOpenSelector()->setCurrentColour (juce::Colour (0xffff0000));
-    ASSERT_TRUE (pumpUntil ([this] { return ! reported.empty(); }));
-    pumpUntil ([] { return callOutBoxesOnDesktop() == 1; });
+    ASSERT_TRUE (UiTestSupport::pumpMessagesUntil ([this] { return ! reported.empty(); }));
+    UiTestSupport::pumpMessagesUntil ([] { return callOutBoxesOnDesktop() == 1; });
 
     EXPECT_EQ (reported, std::vector<juce::Colour> { juce::Colour (0xffff0000) });
     EXPECT_EQ (callOutBoxesOnDesktop(), 1);

@@ -1,14 +1,19 @@
 #include "SettingsTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "core/ParameterIDs.h"
 #include "core/ParameterTestHelpers.h"
 #include "core/PluginProcessor.h"
 #include "core/SafeXml.h"
+#include "ui/PanelBackdrop.h"
 #include "ui/PreferencePanel.h"
+#include "ui/qVextrelLookAndFeel.h"
 #include "views/ImageProbes.h"
 #include "views/ThemePalette.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -17,11 +22,10 @@ namespace
 
     /** The panel as the editor makes it: on the heap, 350 × 398, deleted by its onClose handler.
         The theme is "Balanced" around each test, as the palette starts. */
-    class PreferencePanelTest : public ::testing::Test
+    class PreferencePanelTest : public UiTestSupport::ThemedTest
     {
     protected:
-        void SetUp() override      { ThemePalette::setTheme (ThemePalette::balancedTheme); }
-        void TearDown() override   { panel.reset(); ThemePalette::setTheme (ThemePalette::balancedTheme); }
+        void TearDown() override   { panel.reset(); UiTestSupport::ThemedTest::TearDown(); }
 
         PreferencePanel& openPanel()
         {
@@ -323,7 +327,14 @@ TEST_F (PreferencePanelTest, EveryWayOfLeavingWithoutSavingPutsEachValueBackAndL
     const std::vector<std::pair<const char*, Action>> closePaths {
         { "Cancel",          [] (PreferencePanel& p) { p.cancelButton.onClick(); } },
         { "Escape",          [] (PreferencePanel& p) { p.revertAndClose(); } },
-        { "backdrop",        [] (PreferencePanel& p) { p.revertAndClose(); } },
+        { "backdrop",        [] (PreferencePanel& p)
+                                {
+                                    // The editor's backdrop beneath the panel: its handler reverts and closes.
+                                    PanelBackdrop backdrop;
+                                    backdrop.setBounds (0, 0, 1100, 600);
+                                    backdrop.onClick = [&p] { p.revertAndClose(); };
+                                    backdrop.mouseDown (UiTestSupport::mouseEventAt (backdrop, { 20.0f, 500.0f }));
+                                } },
         { "settings button", [] (PreferencePanel& p) { p.revertAndClose(); } },
     };
 
@@ -409,9 +420,15 @@ TEST_F (PreferencePanelTest, WithoutATransientParameterTheSliderAloneMoves)
 
 TEST_F (PreferencePanelTest, DrawsInEveryTheme)
 {
-    for (const auto theme : { ThemePalette::darkTheme, ThemePalette::lightTheme, ThemePalette::balancedTheme })
+    qVextrelLookAndFeel lookAndFeel;
+    const UiTestSupport::ScopedDefaultLookAndFeel scopedLookAndFeel (lookAndFeel);
+
+    for (const auto theme : UiTestSupport::allThemes)
     {
+        SCOPED_TRACE (UiTestSupport::themeName (theme));
         ThemePalette::setTheme (theme);
+        lookAndFeel.applyThemeColours();
+
         settings = RecordingDisplaySettings();
         settings.mid = ThemePalette::primaryAccent;
         settings.side = ThemePalette::secondaryAccent;
@@ -419,12 +436,17 @@ TEST_F (PreferencePanelTest, DrawsInEveryTheme)
         settings.refSide = ThemePalette::referenceSecondary;
         auto& p = openPanel();
 
-        const auto image = ImageProbes::render (p, 2.0f);
-        const char* names[] { "dark", "light", "balanced" };
-        ImageProbes::writePng (image, juce::String ("preference-panel-") + names[theme]);
+        ImageProbes::writePng (ImageProbes::render (p, 2.0f), juce::String ("ui-preference-panel-") + UiTestSupport::themeName (theme));
+        const auto image = ImageProbes::render (p);
 
-        // The background is the panel's colour, the title strip carries text.
-        EXPECT_EQ (image.getPixelAt (4, 700), ThemePalette::panelBackground);
-        EXPECT_EQ (image.getPixelAt (660, 60), ThemePalette::panelBackground);
+        // Opaque: the panel's colour everywhere between the controls; the title in the top strip,
+        // each swatch filled with its curve's colour.
+        EXPECT_EQ (image.getPixelAt (2, 390), ThemePalette::panelBackground);
+        EXPECT_EQ (image.getPixelAt (340, 200), ThemePalette::panelBackground);
+        const auto title = UiTestSupport::inkOverBackground (image, { 100, 0, 150, 30 }, ThemePalette::panelBackground,
+                                                             ThemePalette::textPrimaryDim, true);
+        EXPECT_GT (*std::max_element (title.begin(), title.end()), 0.5f);
+        EXPECT_EQ (image.getPixelAt (p.swatches[0].getX() + 4, p.swatches[0].getY() + 4), ThemePalette::primaryAccent);
+        EXPECT_EQ (image.getPixelAt (p.swatches[3].getRight() - 5, p.swatches[3].getBottom() - 5), ThemePalette::referenceSecondary);
     }
 }
