@@ -26,8 +26,11 @@ host="$build/tools/qvextrel-host"
 if [ -x "$host" ]; then
     step "load the installed plug-in"
     "$host" info "$HOME/.vst3/qVextrel.vst3"
-    step "process a demo signal"
-    "$host" process "$HOME/.vst3/qVextrel.vst3" --signal demo --output "$build/demo-output.wav"
+    demo="$build/demo-mid-only.wav"
+    step "process the demo signal with the side part switched off"
+    "$host" process "$HOME/.vst3/qVextrel.vst3" --signal demo --seconds 4 --param Side=off --output "$demo"
+    echo "$demo holds the mid part only: the 220 Hz tone and the clicks common to both channels;"
+    echo "the 1760 Hz tone of opposite polarity in the two channels (the side part) is gone."
 fi
 
 step "done: $HOME/.vst3/qVextrel.vst3"

@@ -20,10 +20,46 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
+# Another install (unattended upgrades, a second terminal) may hold the package manager's locks.
+# apt-get waits for dpkg's lock when given DPkg::Lock::Timeout, but "apt-get update" fails at
+# once on the package lists' lock: wait for every lock here first, and say so.
+lock_wait_seconds=600
+apt_options=(-o "DPkg::Lock::Timeout=$lock_wait_seconds")
+lock_files=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+# The lock files that a process holds now (read from /proc/locks, which needs no root).
+held_locks() {
+    local file inode
+    for file in "${lock_files[@]}"; do
+        [ -e "$file" ] || continue
+        inode="$(stat -c %i "$file")"
+        if grep -Eq ":0*${inode} " /proc/locks 2>/dev/null; then echo "$file"; fi
+    done
+}
+
+wait_for_locks() {
+    local waited=0 held
+    while held="$(held_locks)"; [ -n "$held" ]; do
+        if [ "$waited" -ge "$lock_wait_seconds" ]; then
+            echo "== dependencies: the package manager is still locked after $((lock_wait_seconds / 60)) minutes" \
+                 "($(echo $held)); try again when the other install has finished" >&2
+            exit 1
+        fi
+        if [ $((waited % 60)) -eq 0 ]; then
+            echo "== dependencies: another package install holds the package manager's lock ($(echo $held));" \
+                 "waiting for it ($((waited / 60)) of at most $((lock_wait_seconds / 60)) minutes)"
+        fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+
 echo "== dependencies: installing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+wait_for_locks
+$SUDO apt-get "${apt_options[@]}" update -qq
+wait_for_locks
+$SUDO apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
 echo "== dependencies: done"

@@ -143,6 +143,7 @@ public:
     const std::vector<float>& getPrimaryHues() const noexcept      { return primaryHues; }
     const std::vector<float>& getSecondaryHues() const noexcept    { return secondaryHues; }
     const juce::Image& getWaveformImage() const noexcept           { return waveformImage; }
+    const juce::Image& getGridImage() const noexcept               { return gridImage; }
 
     /** The length the window really shows, in ms: displayMs, or less when the window is capped
         at the history. The time labels follow it. */
@@ -175,6 +176,7 @@ private:
     void drawNewColumns (int from, int to);
     void refreshWaveformImage();
     void clearWaveformImage();
+    void restoreGrid (juce::Graphics& g, juce::Rectangle<int> area) const;
     void drawAmplitudeLabel (juce::Graphics& g, float level, float y) const;
     VisibleRange getVisibleRange (int windowSize) const noexcept;
     float getClampedScroll() const noexcept;

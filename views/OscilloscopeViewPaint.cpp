@@ -91,8 +91,19 @@ void OscilloscopeView::paint (juce::Graphics& g)
 //==============================================================================
 void OscilloscopeView::clearWaveformImage()
 {
-    if (waveformImage.isValid())
-        waveformImage.clear (waveformImage.getBounds());
+    // The next paint starts again from the bare grid and draws what drawnLength still covers.
+    waveformDirty = true;
+}
+
+void OscilloscopeView::restoreGrid (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+
+    if (gridImage.isValid())
+        g.drawImageAt (gridImage, -juce::roundToInt (plotArea.getX()), -juce::roundToInt (plotArea.getY()));
+    else
+        g.fillAll (backgroundColour);
 }
 
 void OscilloscopeView::refreshWaveformImage()
@@ -103,15 +114,20 @@ void OscilloscopeView::refreshWaveformImage()
     if (width <= 0 || height <= 0)
         return;
 
+    // Opaque, with the grid under the traces: painting it is a copy, not a blend.
     if (! waveformImage.isValid() || waveformImage.getWidth() != width || waveformImage.getHeight() != height)
-        waveformImage = juce::Image (juce::Image::ARGB, width, height, true);
-    else
-        clearWaveformImage();
+        waveformImage = juce::Image (juce::Image::RGB, width, height, false);
+
+    {
+        juce::Graphics g (waveformImage);
+        restoreGrid (g, waveformImage.getBounds());
+    }
+
+    waveformDirty = false;
 
     // Everything drawn so far, not only up to the sweep position: a held picture, or the
     // previous cycle right of the cursor, survives a resize, a theme change, zoom and pan.
     renderWaveformRange (0, drawnLength);
-    waveformDirty = false;
 }
 
 void OscilloscopeView::drawNewColumns (int from, int to)
@@ -142,9 +158,8 @@ void OscilloscopeView::renderWaveformRange (int from, int to)
     if (c0 >= c1)
         return;
 
-    waveformImage.clear ({ c0, 0, c1 - c0, imageHeight });
-
     juce::Graphics g (waveformImage);
+    restoreGrid (g, { c0, 0, c1 - c0, imageHeight });
     const auto halfHeight = (float) imageHeight * 0.5f;
     const auto coloured = spectralColoring && ! primaryHues.empty();
 
@@ -226,6 +241,9 @@ void OscilloscopeView::renderWaveformRange (int from, int to)
 //==============================================================================
 void OscilloscopeView::renderGridImage()
 {
+    // The waveform image is drawn over a copy of the grid.
+    waveformDirty = true;
+
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 

@@ -93,13 +93,16 @@ void PeakHoldCurves::rebuildGhostPaths (float width, float height, const CurvePa
     ghostImagesDirty = true;
 }
 
-juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height)
+juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height,
+                                             float scale)
 {
     if (path.isEmpty() || width < 1 || height < 1)
         return {};
 
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                       juce::roundToInt ((float) height * scale), true, juce::NativeImageType());
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
 
     // A wide faint stroke under ever narrower, stronger ones: the held line glows.
     struct Pass { float thickness; float alpha; };
@@ -112,6 +115,64 @@ juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colou
     }
 
     return image;
+}
+
+juce::RectangleList<int> PeakHoldCurves::inkArea (const juce::Path& path, int width, int height)
+{
+    // Half the widest stroke, times three for a mitered corner (JUCE bevels longer ones), plus
+    // a pixel of antialiasing.
+    constexpr float margin = 4.5f * 3.0f + 1.0f;
+    constexpr int tileWidth = 64;
+
+    juce::RectangleList<int> area;
+
+    if (width < 1 || height < 1 || path.isEmpty())
+        return area;
+
+    const auto numTiles = (width + tileWidth - 1) / tileWidth;
+    std::vector<juce::Range<float>> rows ((size_t) numTiles);
+    std::vector<bool> used ((size_t) numTiles, false);
+
+    const auto toTile = [numTiles] (float x)
+    {
+        return x <= 0.0f ? 0 : (x >= (float) (numTiles * tileWidth) ? numTiles - 1 : (int) x / tileWidth);
+    };
+
+    for (juce::PathFlatteningIterator segment (path, {}, 0.5f); segment.next();)
+    {
+        if (! std::isfinite (segment.x1) || ! std::isfinite (segment.y1) || ! std::isfinite (segment.x2) || ! std::isfinite (segment.y2))
+            continue;
+
+        const auto top = juce::jmin (segment.y1, segment.y2) - margin;
+        const auto bottom = juce::jmax (segment.y1, segment.y2) + margin;
+
+        if (bottom < 0.0f || top > (float) height)
+            continue;
+
+        const auto lastTile = toTile (juce::jmax (segment.x1, segment.x2) + margin);
+
+        for (auto tile = toTile (juce::jmin (segment.x1, segment.x2) - margin); tile <= lastTile; ++tile)
+        {
+            auto& range = rows[(size_t) tile];
+            range = used[(size_t) tile] ? range.getUnionWith ({ top, bottom }) : juce::Range<float> (top, bottom);
+            used[(size_t) tile] = true;
+        }
+    }
+
+    for (int tile = 0; tile < numTiles; ++tile)
+    {
+        if (! used[(size_t) tile])
+            continue;
+
+        const auto top = juce::jmax (0, (int) std::floor (juce::jmax (0.0f, rows[(size_t) tile].getStart())));
+        const auto bottom = juce::jmin (height, (int) std::ceil (juce::jmin ((float) height, rows[(size_t) tile].getEnd())));
+        const auto left = tile * tileWidth;
+
+        if (bottom > top)
+            area.add ({ left, top, juce::jmin (tileWidth, width - left), bottom - top });
+    }
+
+    return area;
 }
 
 void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
@@ -127,30 +188,39 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     const auto boundsChanged = plotBounds.getX() != cachedBounds.getX() || plotBounds.getY() != cachedBounds.getY()
                             || plotBounds.getWidth() != cachedBounds.getWidth() || plotBounds.getHeight() != cachedBounds.getHeight();
 
-    if (boundsChanged || colours != cachedColours)
+    // The images hold physical pixels; a scale that makes no sense renders at 1.
+    auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    scale = scale >= 0.25f && scale <= 4.0f ? scale : 1.0f;
+
+    if (boundsChanged || colours != cachedColours || scale != cachedScale)
     {
         imagesDirty = true;
         ghostImagesDirty = true;
         cachedBounds = plotBounds;
         cachedColours = colours;
+        cachedScale = scale;
     }
 
     // Compared before converting: a NaN or huge bound gives no image rather than an undefined size.
-    const auto toPixels = [] (float v) { return v >= 1.0f && v < 65536.0f ? (int) v : 0; };
+    const auto toPixels = [] (float v) { return v >= 1.0f && v <= 16384.0f ? (int) v : 0; };
     const auto width = toPixels (plotBounds.getWidth());
     const auto height = toPixels (plotBounds.getHeight());
 
     if (imagesDirty)
     {
-        primaryImage = renderHoldImage (primaryPath, colours[0], width, height);
-        secondaryImage = renderHoldImage (secondaryPath, colours[1], width, height);
+        primaryImage = renderHoldImage (primaryPath, colours[0], width, height, scale);
+        secondaryImage = renderHoldImage (secondaryPath, colours[1], width, height, scale);
+        inkAreas[0] = inkArea (primaryPath, width, height);
+        inkAreas[1] = inkArea (secondaryPath, width, height);
         imagesDirty = false;
     }
 
     if (ghostImagesDirty)
     {
-        ghostPrimaryImage = renderHoldImage (ghostPrimaryPath, colours[2], width, height);
-        ghostSecondaryImage = renderHoldImage (ghostSecondaryPath, colours[3], width, height);
+        ghostPrimaryImage = renderHoldImage (ghostPrimaryPath, colours[2], width, height, scale);
+        ghostSecondaryImage = renderHoldImage (ghostSecondaryPath, colours[3], width, height, scale);
+        inkAreas[2] = inkArea (ghostPrimaryPath, width, height);
+        inkAreas[3] = inkArea (ghostSecondaryPath, width, height);
         ghostImagesDirty = false;
     }
 
@@ -158,18 +228,28 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     const auto x = toOrigin (plotBounds.getX());
     const auto y = toOrigin (plotBounds.getY());
 
-    const auto drawIfAny = [&] (const juce::Image& image, bool shown)
+    const auto drawIfAny = [&] (const juce::Image& image, const juce::RectangleList<int>& area, bool shown)
     {
-        if (shown && image.isValid())
-            g.drawImageAt (image, x, y);
+        if (! shown || ! image.isValid() || area.isEmpty())
+            return;
+
+        // Blending is limited to the strip around the curve: the rest of the image is empty.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (x, y);
+        g.reduceClipRegion (area);
+
+        if (scale == 1.0f)
+            g.drawImageAt (image, 0, 0);
+        else
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
     };
 
     if (showGhost)
     {
-        drawIfAny (ghostSecondaryImage, showSecondary);
-        drawIfAny (ghostPrimaryImage, showPrimary);
+        drawIfAny (ghostSecondaryImage, inkAreas[3], showSecondary);
+        drawIfAny (ghostPrimaryImage, inkAreas[2], showPrimary);
     }
 
-    drawIfAny (secondaryImage, showSecondary);
-    drawIfAny (primaryImage, showPrimary);
+    drawIfAny (secondaryImage, inkAreas[1], showSecondary);
+    drawIfAny (primaryImage, inkAreas[0], showPrimary);
 }

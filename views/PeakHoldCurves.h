@@ -36,14 +36,22 @@ public:
     void rebuildGhostPaths (float width, float height, const CurvePathBuilder& buildPath);
 
     /** Draws the held curves into the plot while the hold is on: c1 and c2 are the main pair's
-        colours, c3 and c4 the ghost pair's; each is lightened for the hold. */
+        colours, c3 and c4 the ghost pair's; each is lightened for the hold. The images are
+        rendered at the context's physical pixel scale, so they stay sharp on a dense display. */
     void draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
                bool showPrimary, bool showSecondary, bool showGhost,
                juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4);
 
-    /** One held curve rendered with its glow into an image of width x height (null when the
-        path is empty or the size is below one pixel). */
-    static juce::Image renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height);
+    /** One held curve rendered with its glow into an image of width x height plot pixels, at
+        scale image pixels per plot pixel (null when the path is empty or the size is below one
+        pixel). */
+    static juce::Image renderHoldImage (const juce::Path& path, juce::Colour colour, int width, int height,
+                                        float scale = 1.0f);
+
+    /** Where a held curve's glow can put ink inside a plot of width x height: a strip of
+        rectangles around the path, one per few columns. Drawing is clipped to it, so the mostly
+        transparent images cost little to blend. */
+    static juce::RectangleList<int> inkArea (const juce::Path& path, int width, int height);
 
     const std::vector<float>& getPrimaryHold() const noexcept        { return primaryHold; }
     const std::vector<float>& getSecondaryHold() const noexcept      { return secondaryHold; }
@@ -75,10 +83,12 @@ private:
     std::vector<float> ghostPrimaryHold, ghostSecondaryHold;
     juce::Path primaryPath, secondaryPath, ghostPrimaryPath, ghostSecondaryPath;
     juce::Image primaryImage, secondaryImage, ghostPrimaryImage, ghostSecondaryImage;
+    std::array<juce::RectangleList<int>, 4> inkAreas;   // primary, secondary, ghost primary, ghost secondary
     bool imagesDirty = true;
     bool ghostImagesDirty = true;
     juce::Rectangle<float> cachedBounds;
     std::array<juce::Colour, 4> cachedColours {};
+    float cachedScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeakHoldCurves)
 };

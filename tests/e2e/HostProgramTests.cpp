@@ -89,6 +89,11 @@ namespace
         writeConstantWav (input, 0.5f, 0.25f, 30000, 44100.0);
         writeConstantWav (sidechain, -0.9f, 0.9f, 30000, 44100.0);
 
+        // Two parameters are named "Bypass": the host's own is asked for by its ID.
+        const auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        const auto hostBypassId = HostedPlugin::getParameterID (*plugin->getParameter (hostBypassIndex));
+
         struct Case { const char* what; juce::StringArray extraArguments; float left, right; };
 
         const Case cases[] = {
@@ -96,6 +101,8 @@ namespace
             { "mid only, by index, with a side chain",
               { "--param", "4=Off", "--sidechain-input", sidechain.getFullPathName(), "--block", "100" }, 0.375f, 0.375f },
             { "dry/wet 0 keeps the un-gained input", { "--param", "Dry/Wet=0", "--param", "gain=-20" }, 0.5f, 0.25f },
+            { "units after the number", { "--param", "Gain=-6 dB", "--param", "Dry/Wet=100%" }, 0.5f * minus6dB, 0.25f * minus6dB },
+            { "the host's bypass by its ID", { "--param", "mid=off", "--param", hostBypassId + "=on" }, 0.5f, 0.25f },
         };
 
         for (const auto& c : cases)
@@ -147,6 +154,10 @@ namespace
 
         const auto restored = runHost ({ "state", bundlePath(), "--restore", stateFile.getFullPathName() });
         ASSERT_EQ (restored.exitCode, 0) << restored.output;
+        EXPECT_TRUE (restored.output.contains ("Restored the state from " + stateFile.getFullPathName() + "; changed:\n"
+                                               "  \"Gain\": 0.0 dB -> -6.0 dB\n"
+                                               "  \"mid\": On -> Off\n"
+                                               "  \"Transient Length\": 1.0 ms -> 4.2 ms\n")) << restored.output;
         EXPECT_TRUE (restored.output.contains ("\"Gain\"              -6.0 dB")) << restored.output;
         EXPECT_TRUE (restored.output.contains ("\"mid\"               Off")) << restored.output;
         EXPECT_TRUE (restored.output.contains ("\"Transient Length\"  4.2 ms")) << restored.output;
@@ -159,6 +170,34 @@ namespace
                                           "--state", stateFile.getFullPathName(), "--output", output.getFullPathName() });
         ASSERT_EQ (processed.exitCode, 0) << processed.output;
         expectConstant (readWav (output, 48000.0), 0.125f * minus6dB, -0.125f * minus6dB);
+    }
+
+    // A state file that the host reads but whose plug-in part the plug-in ignores (here: bytes
+    // that are not the plug-in's state) must not be reported as restored.
+    TEST (HostProgram, StateThatThePluginIgnoresIsNotReportedAsRestored)
+    {
+        const ScratchFolder scratch;
+        const auto stateFile = scratch.getFile ("project.state"), ignored = scratch.getFile ("ignored.state");
+        ASSERT_EQ (runHost ({ "state", bundlePath(), "--save", stateFile.getFullPathName(), "--param", "Gain=-6" }).exitCode, 0);
+
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (stateFile.loadFileAsData (saved));
+        auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (head, nullptr);
+        auto* component = head->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        juce::MemoryBlock garbage ("not a plug-in state at all", 26);
+        component->deleteAllTextElements();
+        component->addTextElement (garbage.toBase64Encoding());
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*head, edited);
+        ASSERT_TRUE (ignored.replaceWithData (edited.getData(), edited.getSize()));
+
+        const auto result = runHost ({ "state", bundlePath(), "--restore", ignored.getFullPathName() });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("changed no parameter: the plug-in ignored it")) << result.output;
+        EXPECT_FALSE (result.output.contains ("Restored")) << result.output;
+        EXPECT_TRUE (result.output.contains ("\"Gain\"              0.0 dB")) << result.output;
     }
 
     TEST (HostProgram, WritesAnEditorSnapshot)
@@ -184,7 +223,10 @@ namespace
         const auto output = scratch.getFile ("out.wav").getFullPathName();
         const auto missingFile = scratch.getFile ("missing.wav").getFullPathName();
 
-        struct Case { juce::StringArray arguments; const char* message; };
+        const auto notWav = scratch.getFile ("notes.wav").getFullPathName();
+        juce::File (notWav).replaceWithText ("these are notes, not audio");
+
+        struct Case { juce::StringArray arguments; juce::String message; };
 
         const Case cases[] = {
             { { "info" },                                                                    "a command and a bundle" },
@@ -193,7 +235,25 @@ namespace
             { { "process", bundlePath(), "--signal", "demo" },                               "needs --output" },
             { { "process", bundlePath(), "--output", output },                               "--signal <name> or --input" },
             { { "process", bundlePath(), "--signal", "noise", "--output", output },           "unknown signal" },
-            { { "process", bundlePath(), "--input", missingFile, "--output", output },       "cannot read WAV" },
+            { { "process", bundlePath(), "--input", missingFile, "--output", output },       "cannot read WAV file " + missingFile + ": no such file" },
+            { { "process", bundlePath(), "--input", notWav, "--output", output },            "cannot read WAV file " + notWav + ": not a WAV file" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=abc", "--output", output },
+                                                                                             "\"abc\" is not a number for \"Gain\"" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Side=maybe", "--output", output },
+                                                                                             "not a value of the switch \"Side\": use on or off" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Dry/Wet=150", "--output", output },
+                                                                                             "Dry/Wet=150 is outside the parameter's range, 0 to 100 %" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=999", "--output", output },
+                                                                                             "outside the parameter's range, -60.0 to 12.0 dB" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=-6", "--param", "Bypass=on", "--output", output },
+                                                                                             "\"Bypass\" names 2 parameters (index 2, ID " },
+            { { "process", bundlePath(), "--signal", "sine", "--seconds", "-1", "--output", output },
+                                                                                             "--seconds must be a duration above 0" },
+            { { "process", bundlePath(), "--signal", "sine", "--seconds", "two", "--output", output },
+                                                                                             "--seconds must be a duration above 0" },
+            { { "process", bundlePath(), "--signal", "sine", "--rate", "fast", "--output", output },
+                                                                                             "--rate must be a sample rate" },
+            { { "state", bundlePath(), "--restore", notWav },                                "is not a plug-in state as \"state --save\" writes it: nothing was restored" },
             { { "process", bundlePath(), "--input", missingFile, "--rate", "44100", "--output", output },
                                                                                              "--rate applies" },
             { { "process", bundlePath(), "--signal", "sine", "--param", "Volume=3", "--output", output },
@@ -205,7 +265,7 @@ namespace
             { { "process", bundlePath(), "--signal", "sine", "--block", "0", "--output", output },
                                                                                              "--block must be" },
             { { "state", bundlePath() },                                                     "--save <file> or --restore" },
-            { { "state", bundlePath(), "--restore", missingFile },                           "cannot read" },
+            { { "state", bundlePath(), "--restore", missingFile },                           "cannot read " + missingFile + ": no such file" },
             { { "editor", bundlePath() },                                                    "needs --output" },
         };
 

@@ -33,10 +33,33 @@ namespace
         view.mouseUp (mouseAt (view, to));
     }
 
-    /** The first and last column of the waveform image that carry ink. */
-    std::pair<int, int> inkedColumns (const juce::Image& image)
+    /** Per column of the waveform image: 1 where a trace covers some pixel of the grid
+        under it, else 0. */
+    std::vector<float> traceColumns (const OscilloscopeView& view)
     {
-        const auto runs = inkRuns (columnInk (image));
+        const auto& waveform = view.getWaveformImage();
+        const auto& grid = view.getGridImage();
+        const auto origin = view.getPlotArea().getPosition().toInt();
+        std::vector<float> traced ((size_t) waveform.getWidth(), 0.0f);
+
+        const juce::Image::BitmapData wave (waveform, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData under (grid, juce::Image::BitmapData::readOnly);
+
+        for (int x = 0; x < waveform.getWidth(); ++x)
+            for (int y = 0; y < waveform.getHeight(); ++y)
+                if (wave.getPixelColour (x, y) != under.getPixelColour (x + origin.x, y + origin.y))
+                {
+                    traced[(size_t) x] = 1.0f;
+                    break;
+                }
+
+        return traced;
+    }
+
+    /** The first and last column of the waveform image that a trace covers. */
+    std::pair<int, int> inkedColumns (const OscilloscopeView& view)
+    {
+        const auto runs = inkRuns (traceColumns (view));
 
         if (runs.empty())
             return { -1, -1 };
@@ -218,7 +241,7 @@ TEST_F (OscilloscopeDrawing, TheHeldPictureSurvivesResizeThemeZoomAndPan)
     feedMusic (scope, 8000);
     render (view);
 
-    const auto drawnColumns = [&] { return inkedColumns (view.getWaveformImage()); };
+    const auto drawnColumns = [&] { return inkedColumns (view); };
     const auto expectedLast = [&] (float visibleFraction)
     {
         return (int) (0.75f / visibleFraction * (float) view.getWaveformImage().getWidth());
@@ -267,7 +290,7 @@ TEST_F (OscilloscopeDrawing, CursorStandsAtThePlayPositionAndTheTraceStopsThere)
     EXPECT_TRUE (coloursNear (image.getPixelAt (cursorX, plot.getBottom() - 5),
                               ThemePalette::background.interpolatedWith (ThemePalette::textPrimary, 0.8f), 12));
 
-    const auto waveform = inkedColumns (scope.view.getWaveformImage());
+    const auto waveform = inkedColumns (scope.view);
     EXPECT_EQ (waveform.first, 0);
     EXPECT_NEAR (waveform.second, 500, 1);
 }
@@ -296,11 +319,11 @@ TEST_F (OscilloscopeDrawing, ClearingTheDisplayClearsThePicture)
     Scope scope;
     feedMusic (scope, 10000);
     render (scope.view);
-    ASSERT_GE (inkedColumns (scope.view.getWaveformImage()).second, 0);
+    ASSERT_GE (inkedColumns (scope.view).second, 0);
 
     scope.view.setTimeDivision (1);
     render (scope.view);
-    EXPECT_EQ (inkedColumns (scope.view.getWaveformImage()).second, -1);
+    EXPECT_EQ (inkedColumns (scope.view).second, -1);
 }
 
 TEST_F (OscilloscopeDrawing, SnapshotsInEveryTheme)
@@ -345,8 +368,7 @@ TEST_F (OscilloscopeDrawing, SnapshotsInEveryTheme)
 
                 // The plot's corners are background; the traces draw ink in its middle.
                 EXPECT_TRUE (coloursNear (image.getPixelAt (size.x - 5, 5), ThemePalette::background, 0));
-                const auto& waveform = scope.view.getWaveformImage();
-                EXPECT_GT (columnInk (waveform)[(size_t) waveform.getWidth() / 3], 0.5f);
+                EXPECT_GT (traceColumns (scope.view)[(size_t) scope.view.getWaveformImage().getWidth() / 3], 0.5f);
             }
         }
     }

@@ -486,3 +486,36 @@ TEST (OscilloscopeColouring, HuesFollowTheSpectrumOfEachBlockOfPositions)
     EXPECT_NEAR (hues[16384 + 4000], 0.83f * std::log2 (250.0f) / std::log2 (1000.0f), 0.05f); // about 5 kHz
     EXPECT_EQ (scope.view.getSecondaryHues()[8192 + 4000], 0.0f);   // side of a mono signal: silence
 }
+
+TEST (OscilloscopeColouring, BlocksAtThePlayPositionAreColouredByTheirSoundNotByTheEdge)
+{
+    // A steady 100 Hz tone while the host plays, 750 samples per pass: every block is new
+    // when it is coloured, so its frame must not run into the silence past the play position.
+    const auto tone = [] (juce::int64 k) { return 0.5f * std::sin ((float) k * 2.0f * juce::MathConstants<float>::pi * 100.0f / 48000.0f); };
+    const auto expectedHue = 0.83f * std::log2 (5.0f) / std::log2 (1000.0f);
+
+    for (const auto mode : { ChannelMode::midSide, ChannelMode::leftRight })
+    {
+        SCOPED_TRACE (mode);
+        Scope scope;
+        scope.view.setChannelMode (mode);
+        scope.view.setSpectralColoring (true);
+        scope.feed (8192, tone, tone);
+
+        auto ppq = 10.0;
+        for (int pass = 0; pass < 24; ++pass)
+        {
+            ppq += 1.0 / 32.0;
+            scope.play (ppq);
+            scope.feed (750, tone, tone);
+        }
+
+        const auto u = scope.view.getWriteIndex();
+        ASSERT_EQ (u, 18000);
+
+        const auto& hues = scope.view.getPrimaryHues();
+
+        for (const auto j : { 5000, 12000, u - 600, u - 1 })
+            EXPECT_NEAR (hues[(size_t) j], expectedHue, 0.05f) << j;
+    }
+}

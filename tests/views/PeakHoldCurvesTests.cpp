@@ -299,3 +299,79 @@ TEST (PeakHoldCurves, DrawsOnlyWhatIsShownAndNothingWhileOff)
     }
     EXPECT_EQ (canvas.getPixelAt (100, mainRow).getAlpha(), 0);
 }
+
+TEST (PeakHoldCurves, ImagesFollowThePhysicalPixelScale)
+{
+    PeakHoldCurves hold;
+    prepareHold (hold, -10.0f, -45.0f);
+    const juce::Rectangle<float> bounds { 20.0f, 30.0f, 200.0f, 100.0f };
+
+    const auto drawAt = [&] (float scale)
+    {
+        juce::Image canvas (juce::Image::ARGB, (int) (300 * scale), (int) (200 * scale), true);
+        juce::Graphics g (canvas);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        hold.draw (g, bounds, true, true, true, red, green, blue, yellow);
+        return canvas;
+    };
+
+    const auto single = drawAt (1.0f);
+    EXPECT_EQ (hold.getPrimaryImage().getWidth(), 200);
+    const auto* singleImage = hold.getPrimaryImage().getPixelData();
+
+    const auto dense = drawAt (2.0f);
+    EXPECT_EQ (hold.getPrimaryImage().getWidth(), 400);
+    EXPECT_EQ (hold.getPrimaryImage().getHeight(), 200);
+    EXPECT_NE (hold.getPrimaryImage().getPixelData(), singleImage) << "a new scale renders again";
+
+    const auto* denseImage = hold.getPrimaryImage().getPixelData();
+    drawAt (2.0f);
+    EXPECT_EQ (hold.getPrimaryImage().getPixelData(), denseImage) << "once";
+
+    // The 1 px line lies at y 47.8 in plot terms: two physical rows around 95.6 carry it at
+    // full strength, and the picture lines up with the one at scale 1.
+    const auto lineY = 30.0f + (1.0f - 60.0f / 73.0f) * 100.0f;
+    EXPECT_GT (dense.getPixelAt (200, (int) (lineY * 2.0f)).getAlpha(), 200);
+    EXPECT_GT (single.getPixelAt (100, (int) lineY).getAlpha(), 150);
+    EXPECT_EQ (dense.getPixelAt (200, (int) (lineY * 2.0f) + 12).getAlpha(), 0) << "the glow ends 4.5 plot pixels away";
+    EXPECT_EQ (dense.getPixelAt (30, (int) (lineY * 2.0f)).getAlpha(), 0) << "left of the plot";
+    writePng (dense, "peak-hold-x2");
+    writePng (single, "peak-hold-x1");
+}
+
+TEST (PeakHoldCurves, ClippedBlitDrawsEveryPixelOfTheImage)
+{
+    // Sharp zigzags (mitered corners reach furthest) and a flat run at the plot's edge.
+    const std::vector<float> zigzag { -70, 3, -70, 3, -60, -50, 3, 3, 3, -70, -65, -70, 3, -70 };
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        PeakHoldCurves hold;
+        hold.setEnabled (true);
+        hold.reset ((int) zigzag.size(), floorDb);
+        hold.update (zigzag, zigzag, (int) zigzag.size());
+        hold.rebuildPaths (300.0f, 120.0f, polyline);
+
+        const juce::Rectangle<float> bounds { 17.0f, 23.0f, 300.0f, 120.0f };
+        juce::Image clipped (juce::Image::ARGB, (int) (340 * scale), (int) (170 * scale), true);
+        {
+            juce::Graphics g (clipped);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            hold.draw (g, bounds, true, false, false, red, green, blue, yellow);
+        }
+
+        juce::Image whole (juce::Image::ARGB, clipped.getWidth(), clipped.getHeight(), true);
+        {
+            juce::Graphics g (whole);
+            g.drawImageAt (hold.getPrimaryImage(), (int) (17 * scale), (int) (23 * scale));
+        }
+
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += whole.getPixelAt (x, y) != clipped.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+        EXPECT_GT (maxInk (clipped), 0.5f);
+    }
+}

@@ -1,4 +1,5 @@
 #include "HostCommands.h"
+#include "ParameterSettings.h"
 
 #include "host/EditorSnapshot.h"
 #include "host/HostedPlugin.h"
@@ -6,6 +7,7 @@
 #include "host/SignalGenerator.h"
 #include "host/WavFiles.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace HostCommands
@@ -15,6 +17,8 @@ namespace HostCommands
         constexpr double defaultSampleRate = 48000.0;
         constexpr int defaultBlockSize = 512;
         constexpr double defaultSeconds = 2.0;
+        constexpr double maximumSeconds = 3600.0;
+        constexpr double maximumSampleRate = 768000.0;
         constexpr int editorTimeoutMs = 10000;
 
         int fail (const juce::String& message)
@@ -30,36 +34,24 @@ namespace HostCommands
 
         std::unique_ptr<HostedPlugin> loadPlugin (const CommandOptions& options, double sampleRate, juce::String& error)
         {
-            const auto blockSize = options.has ("block") ? options.get ("block").getIntValue() : defaultBlockSize;
+            auto blockSize = defaultBlockSize;
 
-            if (blockSize <= 0)
+            if (options.has ("block"))
             {
-                error = "--block must be a positive number of samples";
-                return {};
+                double value = 0.0;
+
+                if (! ParameterSettings::parseNumber (options.get ("block"), value) || value < 1.0 || value > 65536.0
+                    || value != std::floor (value))
+                {
+                    error = "--block must be a whole number of samples from 1 to 65536, got \"" + options.get ("block") + "\"";
+                    return {};
+                }
+
+                blockSize = static_cast<int> (value);
             }
 
             return HostedPlugin::load (juce::File::getCurrentWorkingDirectory().getChildFile (options.bundlePath),
                                        sampleRate, blockSize, error);
-        }
-
-        bool applyParameters (HostedPlugin& plugin, const juce::StringArray& settings, juce::String& error)
-        {
-            for (const auto& setting : settings)
-            {
-                const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-                const auto value = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-                auto* parameter = plugin.findParameter (name);
-
-                if (parameter == nullptr)
-                {
-                    error = "no parameter \"" + name + "\"";
-                    return false;
-                }
-
-                HostedPlugin::setParameterText (*parameter, value);
-            }
-
-            return true;
         }
 
         // Lets the plug-in take in its new settings, then prepares it again, as a host does when
@@ -72,13 +64,37 @@ namespace HostCommands
 
         bool readFile (const juce::File& file, juce::MemoryBlock& data, juce::String& error)
         {
+            if (! file.existsAsFile())
+            {
+                error = "cannot read " + file.getFullPathName() + (file.isDirectory() ? ": it is a folder" : ": no such file");
+                return false;
+            }
+
             if (! file.loadFileAsData (data))
             {
-                error = "cannot read " + file.getFullPathName();
+                error = "cannot read " + file.getFullPathName() + ": it cannot be opened";
                 return false;
             }
 
             return true;
+        }
+
+        /** Whether the bytes are a state as a VST3 host of JUCE's saves it (what "state --save"
+            writes): only then does restoring pass anything on to the plug-in. */
+        bool isHostState (const juce::MemoryBlock& data)
+        {
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+            return xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr;
+        }
+
+        juce::StringArray parameterTexts (HostedPlugin& plugin)
+        {
+            juce::StringArray texts;
+
+            for (auto* parameter : plugin.getInstance().getParameters())
+                texts.add (HostedPlugin::getParameterText (*parameter));
+
+            return texts;
         }
 
         juce::File fileOption (const CommandOptions& options, const juce::String& name)
@@ -104,8 +120,17 @@ namespace HostCommands
 
             if (options.has (signalKey))
             {
-                const auto seconds = options.has ("seconds") ? options.get ("seconds").getDoubleValue() : defaultSeconds;
-                const auto numSamples = static_cast<int> (juce::jlimit (0.0, 3600.0, seconds) * sampleRate);
+                auto seconds = defaultSeconds;
+
+                if (options.has ("seconds") && (! ParameterSettings::parseNumber (options.get ("seconds"), seconds)
+                                                || seconds <= 0.0 || seconds > maximumSeconds))
+                {
+                    error = "--seconds must be a duration above 0 and at most " + juce::String (maximumSeconds)
+                          + " seconds, got \"" + options.get ("seconds") + "\"";
+                    return false;
+                }
+
+                const auto numSamples = juce::jmax (1, static_cast<int> (seconds * sampleRate));
 
                 if (! SignalGenerator::generate (options.get (signalKey), sampleRate, numSamples, buffer))
                 {
@@ -166,10 +191,12 @@ namespace HostCommands
             if (options.has ("seconds") && ! options.has ("signal") && ! options.has ("sidechain-signal"))
                 return fail ("--seconds applies to generated signals only");
 
-            auto sampleRate = options.has ("rate") ? options.get ("rate").getDoubleValue() : defaultSampleRate;
+            auto sampleRate = defaultSampleRate;
 
-            if (sampleRate <= 0.0)
-                return fail ("--rate must be positive");
+            if (options.has ("rate") && (! ParameterSettings::parseNumber (options.get ("rate"), sampleRate)
+                                         || sampleRate < 1.0 || sampleRate > maximumSampleRate))
+                return fail ("--rate must be a sample rate in Hz from 1 to " + juce::String (maximumSampleRate)
+                             + ", got \"" + options.get ("rate") + "\"");
 
             juce::AudioBuffer<float> input, sidechain;
 
@@ -204,7 +231,7 @@ namespace HostCommands
                 plugin->restoreState (state);
             }
 
-            if (! applyParameters (*plugin, options.parameterSettings, error))
+            if (! ParameterSettings::apply (*plugin, options.parameterSettings, error))
                 return fail (error);
 
             settle (*plugin);
@@ -242,7 +269,7 @@ namespace HostCommands
 
             if (options.has ("save"))
             {
-                if (! applyParameters (*plugin, options.parameterSettings, error))
+                if (! ParameterSettings::apply (*plugin, options.parameterSettings, error))
                     return fail (error);
 
                 settle (*plugin);
@@ -257,13 +284,32 @@ namespace HostCommands
             }
 
             juce::MemoryBlock state;
+            const auto file = fileOption (options, "restore");
 
-            if (! readFile (fileOption (options, "restore"), state, error))
+            if (! readFile (file, state, error))
                 return fail (error);
 
+            if (! isHostState (state))
+                return fail (file.getFullPathName() + " is not a plug-in state as \"state --save\" writes it: nothing was restored");
+
+            // The plug-in reports nothing about a state it ignores: compare what it shows.
+            const auto before = parameterTexts (*plugin);
             plugin->restoreState (state);
-            print ("Restored the state from " + fileOption (options, "restore").getFullPathName() + "\n"
-                   + PluginReport::describeParameters (*plugin));
+            const auto after = parameterTexts (*plugin);
+
+            juce::String changes;
+
+            for (int i = 0; i < before.size(); ++i)
+                if (before[i] != after[i])
+                    changes << "  \"" << plugin->getParameter (i)->getName (256) << "\": " << before[i] << " -> " << after[i] << "\n";
+
+            if (changes.isEmpty())
+                print ("The state from " + file.getFullPathName() + " changed no parameter: the plug-in ignored it, "
+                       "or it holds the values that a new instance has.\n");
+            else
+                print ("Restored the state from " + file.getFullPathName() + "; changed:\n" + changes);
+
+            print ("Parameters now:\n" + PluginReport::describeParameters (*plugin));
             return 0;
         }
 
@@ -282,7 +328,7 @@ namespace HostCommands
             if (plugin == nullptr)
                 return fail (error);
 
-            if (! applyParameters (*plugin, options.parameterSettings, error))
+            if (! ParameterSettings::apply (*plugin, options.parameterSettings, error))
                 return fail (error);
 
             settle (*plugin);

@@ -62,25 +62,19 @@ juce::AudioProcessorParameter* HostedPlugin::getParameter (int index) const
     return instance->getParameters()[index];
 }
 
-juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& nameOrIndex) const
-{
-    const auto& parameters = instance->getParameters();
-
-    for (auto* parameter : parameters)
-        if (parameter->getName (256).equalsIgnoreCase (nameOrIndex))
-            return parameter;
-
-    if (nameOrIndex.isNotEmpty() && nameOrIndex.containsOnly ("0123456789"))
-        return getParameter (nameOrIndex.getIntValue());
-
-    return nullptr;
-}
-
 void HostedPlugin::setParameterText (juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
     // A host writes the parameter's value; the hosting layer passes it to the plug-in's
     // processor with the next block and to its controller.
     parameter.setValue (parameter.getValueForText (text));
+}
+
+juce::String HostedPlugin::getParameterID (const juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        return hosted->getParameterID();
+
+    return "-";
 }
 
 juce::String HostedPlugin::getParameterText (const juce::AudioProcessorParameter& parameter)

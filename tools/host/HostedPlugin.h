@@ -28,13 +28,12 @@ public:
     /** The parameter at this index of the host's list, or null. */
     juce::AudioProcessorParameter* getParameter (int index) const;
 
-    /** The first parameter whose name is this (ignoring case), or the parameter whose index is
-        this text when it is a plain number; null when there is none. */
-    juce::AudioProcessorParameter* findParameter (const juce::String& nameOrIndex) const;
-
     /** Sets a parameter from a text in its own units ("-6", "50", "off"), as the plug-in itself
         converts it; the plug-in sees the change from the next processed block. */
     static void setParameterText (juce::AudioProcessorParameter& parameter, const juce::String& text);
+
+    /** The parameter's ID as the host knows it (the VST3 parameter ID), or "-". */
+    static juce::String getParameterID (const juce::AudioProcessorParameter& parameter);
 
     /** The parameter's current value as the plug-in shows it, with its unit label. */
     static juce::String getParameterText (const juce::AudioProcessorParameter& parameter);

@@ -56,8 +56,8 @@ namespace PluginReport
             text << "  " << juce::String (i).paddedLeft (' ', 2) << "  "
                  << ("\"" + parameter.getName (256) + "\"").paddedRight (' ', 20)
                  << HostedPlugin::getParameterText (parameter).paddedRight (' ', 12)
-                 << "default " << parameter.getText (parameter.getDefaultValue(), 256) << parameter.getLabel()
-                 << "\n";
+                 << ("default " + parameter.getText (parameter.getDefaultValue(), 256) + parameter.getLabel()).paddedRight (' ', 20)
+                 << "ID " << HostedPlugin::getParameterID (parameter) << "\n";
         }
 
         return text;

@@ -4,14 +4,28 @@ namespace WavFiles
 {
     bool read (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
     {
+        const auto cannotRead = "cannot read WAV file " + file.getFullPathName() + ": ";
+
+        if (! file.existsAsFile())
+        {
+            error = cannotRead + (file.isDirectory() ? "it is a folder" : "no such file");
+            return false;
+        }
+
         auto stream = file.createInputStream();
+
+        if (stream == nullptr)
+        {
+            error = cannotRead + "it cannot be opened";
+            return false;
+        }
+
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? format.createReaderFor (stream.release(), true)
-                                                                           : nullptr);
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
         if (reader == nullptr)
         {
-            error = "cannot read WAV file " + file.getFullPathName();
+            error = cannotRead + "not a WAV file";
             return false;
         }
 
