@@ -62,7 +62,17 @@ qVextrelLookAndFeel::qVextrelLookAndFeel()
     applyThemeColours();
 }
 
-qVextrelLookAndFeel::~qVextrelLookAndFeel() = default;
+qVextrelLookAndFeel::~qVextrelLookAndFeel()
+{
+    // Windows of their own that still draw with this (an alert box or a menu left open while
+    // the editor closes) go back to the default look-and-feel instead of a dead one.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i))
+            if (&window->getLookAndFeel() == this)
+                window->setLookAndFeel (nullptr);
+}
 
 void qVextrelLookAndFeel::applyThemeColours()
 {
@@ -130,6 +140,17 @@ juce::Typeface::Ptr qVextrelLookAndFeel::getTypefaceForFont (const juce::Font& f
     auto monospaced = font;
     monospaced.setTypefaceName (UIFonts::getMonospaceFamilyName());
     return juce::LookAndFeel::getTypefaceForFont (monospaced);
+}
+
+juce::AlertWindow* qVextrelLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                          const juce::String& button1, const juce::String& button2,
+                                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                          int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                            iconType, numButtons, associatedComponent);
+    window->setLookAndFeel (this);
+    return window;
 }
 
 //==============================================================================

@@ -33,6 +33,14 @@ public:
         life of the module; null when it could not be made. */
     static juce::Typeface::Ptr getEmbeddedTypeface();
 
+    /** JUCE's alert window, drawn by this look-and-feel rather than the process-wide default
+        (a window of its own would otherwise take the default, which belongs to whichever editor
+        set it last). A window still open when this look-and-feel goes falls back to the default. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
     //==============================================================================
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

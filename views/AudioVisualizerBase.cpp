@@ -39,6 +39,15 @@ void AudioVisualizerBase::timerCallback()
         repaint();
 }
 
+bool AudioVisualizerBase::isShownInHierarchy() const noexcept
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return true;
+}
+
 //==============================================================================
 void drawLevelBar (juce::Graphics& g, juce::Rectangle<float> bounds, float value,
                    juce::Colour barColour, juce::Colour backgroundColour)

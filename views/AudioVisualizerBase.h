@@ -43,8 +43,14 @@ protected:
     virtual void sampleRateChanged() {}
 
     /** While true the ticks still move samples and call processNewSamples, but do not repaint
-        (a frozen view keeps its picture). */
+        (a frozen view keeps its picture; a view that repaints only what its analysis changed
+        asks for that itself). */
     virtual bool isDisplaySuspended() const   { return false; }
+
+    /** True while this view and every component above it is visible; a view not placed in any
+        parent counts as shown when it is visible itself (a view in a hidden editor, or switched
+        away, analyses nothing). */
+    bool isShownInHierarchy() const noexcept;
 
     void resetFifo (int capacity) noexcept     { fifo.reset (capacity); }
     void setHistorySize (int size)             { fifo.resizeHistory (size); }

@@ -206,21 +206,23 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     const auto width = toPixels (plotBounds.getWidth());
     const auto height = toPixels (plotBounds.getHeight());
 
+    const auto render = [&] (const juce::Path& path, size_t index, juce::Image& image)
+    {
+        image = renderHoldImage (path, colours[index], width, height, scale);
+        inkAreas[index] = inkArea (path, width, height);
+    };
+
     if (imagesDirty)
     {
-        primaryImage = renderHoldImage (primaryPath, colours[0], width, height, scale);
-        secondaryImage = renderHoldImage (secondaryPath, colours[1], width, height, scale);
-        inkAreas[0] = inkArea (primaryPath, width, height);
-        inkAreas[1] = inkArea (secondaryPath, width, height);
+        render (primaryPath, 0, primaryImage);
+        render (secondaryPath, 1, secondaryImage);
         imagesDirty = false;
     }
 
     if (ghostImagesDirty)
     {
-        ghostPrimaryImage = renderHoldImage (ghostPrimaryPath, colours[2], width, height, scale);
-        ghostSecondaryImage = renderHoldImage (ghostSecondaryPath, colours[3], width, height, scale);
-        inkAreas[2] = inkArea (ghostPrimaryPath, width, height);
-        inkAreas[3] = inkArea (ghostSecondaryPath, width, height);
+        render (ghostPrimaryPath, 2, ghostPrimaryImage);
+        render (ghostSecondaryPath, 3, ghostSecondaryImage);
         ghostImagesDirty = false;
     }
 

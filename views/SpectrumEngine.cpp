@@ -131,8 +131,10 @@ void SpectrumEngine::process (const std::vector<float>& historyL, const std::vec
 
         for (int k = 0; k < numBins; ++k)
         {
+            // A frame with an infinite or NaN sample must not enter the running average, which
+            // would keep it for good.
             auto& avg = average[toSize (k)];
-            avg = avg * trnKeep + a[k] * (1.0f - trnKeep);
+            avg = avg * trnKeep + (std::isfinite (a[k]) ? a[k] : 0.0f) * (1.0f - trnKeep);
             a[k] = std::max (a[k] - avg, 0.0f);   // transient: what rises above the average
             b[k] = avg;                           // tonal: the average itself
         }

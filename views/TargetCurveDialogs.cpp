@@ -87,8 +87,20 @@ void TargetCurveDialogs::load (TargetCurve& target, std::function<void (bool)> o
 
 void TargetCurveDialogs::handleLoadResult (const juce::File& picked, TargetCurve& target, const std::function<void (bool)>& onFinished)
 {
-    // Cancelled: the curve loaded before stays.
-    const auto ok = picked != juce::File() && target.loadFromFile (picked);
+    // Cancelled: the curve loaded before stays. A load that throws (out of memory) leaves none.
+    auto ok = false;
+
+    if (picked != juce::File())
+    {
+        try
+        {
+            ok = target.loadFromFile (picked);
+        }
+        catch (...)
+        {
+            target.clear();
+        }
+    }
 
     if (onFinished != nullptr)
         onFinished (ok);

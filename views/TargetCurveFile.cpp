@@ -8,6 +8,34 @@
 
 namespace
 {
+    /** Calls visit for every character of a JSON text that lies outside strings (an opening
+        quote included), until visit returns true; true when it did. */
+    template <typename Visit>
+    bool scanOutsideStrings (const juce::String& text, Visit&& visit)
+    {
+        bool inString = false, escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)         escaped = false;
+                else if (c == '\\')  escaped = true;
+                else if (c == '"')   inString = false;
+                continue;
+            }
+
+            inString = (c == '"');
+
+            if (visit (c))
+                return true;
+        }
+
+        return false;
+    }
+
     const char* channelModeText (int mode)
     {
         if (mode == ChannelMode::leftRight)      return "L/R";
@@ -87,36 +115,16 @@ namespace TargetCurveFile
     int nestingDepth (const juce::String& text, int limit)
     {
         int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        scanOutsideStrings (text, [&] (juce::juce_wchar c)
         {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)         escaped = false;
-                else if (c == '\\')  escaped = true;
-                else if (c == '"')   inString = false;
-                continue;
-            }
-
-            if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
+            if (c == '[' || c == '{')
                 deepest = juce::jmax (deepest, ++depth);
-
-                if (deepest > limit)
-                    return deepest;
-            }
             else if (c == ']' || c == '}')
-            {
                 depth = juce::jmax (0, depth - 1);
-            }
-        }
+
+            return deepest > limit;
+        });
 
         return deepest;
     }
@@ -128,21 +136,11 @@ namespace TargetCurveFile
         // double and cannot overflow.
         constexpr int maxIntegerDigits = 18;
 
-        bool inString = false, escaped = false, inNumber = false, inFraction = false;
+        bool inNumber = false, inFraction = false;
         int digits = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        return scanOutsideStrings (text, [&] (juce::juce_wchar c)
         {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)         escaped = false;
-                else if (c == '\\')  escaped = true;
-                else if (c == '"')   inString = false;
-                continue;
-            }
-
             if (c >= '0' && c <= '9')
             {
                 if (! inNumber)
@@ -152,21 +150,16 @@ namespace TargetCurveFile
                     digits = 0;
                 }
 
-                if (! inFraction && ++digits > maxIntegerDigits)
-                    return true;
+                return ! inFraction && ++digits > maxIntegerDigits;
             }
-            else if (inNumber && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
-            {
-                inFraction = true;
-            }
-            else
-            {
-                inNumber = false;
-                inString = (c == '"');
-            }
-        }
 
-        return false;
+            if (inNumber && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+                inFraction = true;
+            else
+                inNumber = false;
+
+            return false;
+        });
     }
 
     bool parse (const juce::String& text, Curve& result)

@@ -1,31 +1,15 @@
 #include "ToggleButton.h"
 
+#include "ControlPlate.h"
 #include "ThemePalette.h"
 #include "UIFonts.h"
 
 namespace
 {
-    constexpr float cornerSize = 4.0f;
     constexpr float contentInset = 3.0f;      // each side, around an icon-only drawable
     constexpr float iconTextGap = 10.0f;
     constexpr float glowRadiusFactor = 1.2f;  // glow radius as a multiple of the icon size
     constexpr juce::uint8 glowAlpha = 0x26;
-    constexpr juce::uint8 disabledAlpha = 0x4C;
-
-    const juce::Colour black { 0xFF000000 };
-
-    /** The drawable of an SVG text; false when the text is not XML, so that the caller keeps
-        what it has. An XML element that is not SVG gives a null drawable. */
-    bool parseSvg (const juce::String& svgText, std::unique_ptr<juce::Drawable>& result)
-    {
-        const auto xml = juce::XmlDocument::parse (svgText);
-
-        if (xml == nullptr)
-            return false;
-
-        result = juce::Drawable::createFromSVG (*xml);
-        return true;
-    }
 }
 
 ToggleButton::ToggleButton (const juce::String& buttonText, juce::Colour colourToUse, float fontHeightToUse)
@@ -42,20 +26,14 @@ ToggleButton::~ToggleButton()
 
 void ToggleButton::setIcon (const juce::String& svgText, float newIconSize)
 {
-    // The recolouring colour starts again at black only with a new drawable: a failed parse
-    // keeps the old icon, which still carries the colour it was last given.
-    if (parseSvg (svgText, icon))
-        iconColour = black;
-
+    icon.setSvg (svgText);
     iconSize = newIconSize;
     repaint();
 }
 
 void ToggleButton::setIconOnly (const juce::String& svgText)
 {
-    if (parseSvg (svgText, iconOnlyDrawable))
-        iconOnlyColour = black;
-
+    iconOnly.setSvg (svgText);
     repaint();
 }
 
@@ -75,35 +53,19 @@ void ToggleButton::attachToParameter (juce::AudioProcessorValueTreeState& state,
         parameterAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *this, state.undoManager);
 }
 
-void ToggleButton::drawRecoloured (juce::Graphics& g, juce::Drawable& drawable, juce::Colour& carriedColour,
-                                   juce::Colour newColour, juce::Rectangle<float> area)
-{
-    drawable.replaceColour (carriedColour, newColour);
-    carriedColour = newColour;
-
-    if (! area.isEmpty())
-        drawable.drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
-}
-
 void ToggleButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
-    const auto w = juce::jmax (0.0f, (float) getWidth() - 1.0f);
-    const auto h = juce::jmax (0.0f, (float) getHeight() - 1.0f);
-    const juce::Rectangle<float> bounds { 0.5f, 0.5f, w, h };
+    const auto bounds = ControlPlate::getBounds (getWidth(), getHeight());
 
     if (shouldDrawButtonAsHighlighted)
-    {
-        const auto top = ThemePalette::controlBase.brighter (0.1f);
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, top.darker (1.0f), 0.0f, h, false));
-        g.fillRoundedRectangle (bounds, cornerSize);
-    }
+        ControlPlate::fillHighlighted (g, bounds);
 
     auto textColour = ThemePalette::textDim;
     auto iconColourNow = textColour;
 
     if (! isEnabled())
     {
-        textColour = ThemePalette::textDim.withAlpha (disabledAlpha);
+        textColour = ThemePalette::textDim.withAlpha (ControlPlate::disabledAlpha);
         iconColourNow = textColour;
     }
     else if (getToggleState())
@@ -117,11 +79,11 @@ void ToggleButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
         iconColourNow = textColour;
     }
 
-    if (iconOnlyDrawable != nullptr)
+    if (iconOnly.isSet())
     {
-        drawRecoloured (g, *iconOnlyDrawable, iconOnlyColour, iconColourNow, bounds.reduced (contentInset));
+        iconOnly.draw (g, iconColourNow, bounds.reduced (contentInset));
     }
-    else if (icon != nullptr)
+    else if (icon.isSet())
     {
         paintIconAndText (g, bounds, textColour, iconColourNow);
     }
@@ -164,7 +126,7 @@ void ToggleButton::paintIconAndText (juce::Graphics& g, juce::Rectangle<float> b
             g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre));
         }
 
-        drawRecoloured (g, *icon, iconColour, iconColourNow, { x0, y0, side, side });
+        icon.draw (g, iconColourNow, { x0, y0, side, side });
     }
 
     g.setColour (textColour);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SvgIcon.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,18 +39,14 @@ protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    static void drawRecoloured (juce::Graphics& g, juce::Drawable& drawable, juce::Colour& carriedColour,
-                                juce::Colour newColour, juce::Rectangle<float> area);
     void paintIconAndText (juce::Graphics& g, juce::Rectangle<float> bounds,
                            juce::Colour textColour, juce::Colour iconColourNow);
 
     juce::Colour colour;
     float fontHeight;
-    std::unique_ptr<juce::Drawable> iconOnlyDrawable;
-    juce::Colour iconOnlyColour { 0xFF000000 };    // the colour iconOnlyDrawable carries now
-    std::unique_ptr<juce::Drawable> icon;
+    SvgIcon iconOnly;
+    SvgIcon icon;
     float iconSize = 0.0f;
-    juce::Colour iconColour { 0xFF000000 };        // the colour icon carries now
     std::unique_ptr<juce::ButtonParameterAttachment> parameterAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleButton)

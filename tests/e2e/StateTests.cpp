@@ -149,16 +149,24 @@ namespace
         return result;
     }
 
+    /** What a host saves of a fresh instance with one parameter set and the changes played. */
+    juce::MemoryBlock saveProjectWith (int parameterIndex, const char* text)
+    {
+        const auto original = loadPlugin();
+
+        if (original == nullptr)
+            return {};
+
+        setParameter (*original, parameterIndex, text);
+        renderSettled (*original, 0.5f, 0.25f);
+        return original->saveState();
+    }
+
     TEST (HostedState, DisplaySettingsTravelThroughTheHostsProject)
     {
         // A project saved after the editor had closed holds a "Display" child; a fresh
         // instance takes it over and saves it again unchanged.
-        const auto original = loadPlugin();
-        ASSERT_NE (original, nullptr);
-        setParameter (*original, gainIndex, "-7.5");
-        renderSettled (*original, 0.5f, 0.25f);
-
-        const auto saved = original->saveState();
+        const auto saved = saveProjectWith (gainIndex, "-7.5");
         auto component = readComponentState (saved);
         ASSERT_NE (component.pluginState, nullptr);
         ASSERT_TRUE (component.pluginState->hasTagName ("PluginState"));
@@ -208,12 +216,7 @@ namespace
                                ModeCase { "unknown mode: M/S", "5", 0.125f, -0.125f, 0.125f, -0.125f } })
         {
             SCOPED_TRACE (c.what);
-            const auto original = loadPlugin();
-            ASSERT_NE (original, nullptr);
-            setParameter (*original, midIndex, "Off");
-            renderSettled (*original, 0.5f, 0.25f);
-
-            const auto saved = original->saveState();
+            const auto saved = saveProjectWith (midIndex, "Off");
             auto component = readComponentState (saved);
             ASSERT_NE (component.pluginState, nullptr);
             auto* display = component.pluginState->getChildByName ("DisplaySettings");

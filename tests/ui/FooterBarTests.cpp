@@ -6,6 +6,9 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetManager.h"
 #include "ui/FooterBar.h"
+#include "views/ImageProbes.h"
+#include "views/OscilloscopeTestFixture.h"
+#include "views/ThemePalette.h"
 
 #include <gtest/gtest.h>
 
@@ -467,5 +470,58 @@ TEST (FooterBarBounds, StoredIndicesAreBoundedToWhatTheControlsHold)
         EXPECT_EQ (FooterBar::boundScaleIndex (c.value), c.scale);
         EXPECT_EQ (FooterBar::boundDivisionIndex (c.value), c.division);
         EXPECT_FLOAT_EQ (FooterBar::verticalScaleForIndex (c.value), c.scaleValue);
+    }
+}
+
+TEST (FooterBarWithTheOscilloscope, PartSwitchesShowAndHideTheRealTraces)
+{
+    qVextrelAudioProcessor processor;
+    RecordingSpectrum spectrum;
+    OscilloscopeTesting::Scope scope, expectedScope;
+    FooterBar footer (processor, &spectrum, &scope.view);
+
+    // Left and right differ, so that mid and side both stand away from the centre line. The
+    // second oscilloscope gets the same audio and is switched directly: it shows what the
+    // footer's oscilloscope must show.
+    for (auto* s : { &scope, &expectedScope })
+        s->feedConstant ((int) OscilloscopeTesting::rate / 4, 0.6f, 0.2f);
+
+    const auto differingPixels = [] (OscilloscopeView& a, OscilloscopeView& b)
+    {
+        const auto imageA = ImageProbes::render (a);
+        const auto imageB = ImageProbes::render (b);
+        int count = 0;
+
+        for (int y = 0; y < imageA.getHeight(); ++y)
+            for (int x = 0; x < imageA.getWidth(); ++x)
+                count += imageA.getPixelAt (x, y) != imageB.getPixelAt (x, y) ? 1 : 0;
+
+        return count;
+    };
+
+    struct Step { const char* what; std::function<void()> act; bool primaryShown, secondaryShown; };
+
+    const Step steps[] = {
+        { "both parts on", [] {}, true, true },
+        { "host turns the primary part off", [&] { setParameter (processor, ParameterIDs::outputPrimaryEnable, false); }, false, true },
+        { "MID clicked back on", [&] { footer.midButton.triggerClick(); pumpMessages(); }, true, true },
+        { "SIDE clicked off", [&] { footer.sideButton.triggerClick(); pumpMessages(); }, true, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+
+        // Each part really draws: the other state of a switch changes the picture.
+        expectedScope.view.setShowPrimary (! step.primaryShown);
+        expectedScope.view.setShowSecondary (step.secondaryShown);
+        EXPECT_GT (differingPixels (scope.view, expectedScope.view), 0);
+        expectedScope.view.setShowPrimary (step.primaryShown);
+        expectedScope.view.setShowSecondary (! step.secondaryShown);
+        EXPECT_GT (differingPixels (scope.view, expectedScope.view), 0);
+
+        expectedScope.view.setShowSecondary (step.secondaryShown);
+        EXPECT_EQ (differingPixels (scope.view, expectedScope.view), 0);
     }
 }

@@ -1,23 +1,10 @@
+#include "RepaintCounter.h"
 #include "views/AudioVisualizerBase.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    // Counts the repaints that reach the component: a visible component hands every repaint
-    // to its cached image first, with or without a window.
-    struct RepaintCounter final : juce::CachedComponentImage
-    {
-        explicit RepaintCounter (int& countToUse) : count (countToUse) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                            { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override   { ++count; return true; }
-        void releaseResources() override {}
-
-        int& count;
-    };
-
     struct RecordingView final : AudioVisualizerBase
     {
         RecordingView() : AudioVisualizerBase (64, 32)

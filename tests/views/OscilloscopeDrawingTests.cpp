@@ -3,6 +3,7 @@
 
 #include "core/ChannelMode.h"
 #include "views/ThemePalette.h"
+#include "views/UIFonts.h"
 
 #include <cmath>
 
@@ -165,6 +166,34 @@ TEST (OscilloscopeLabels, ACappedWindowIsLabelledWithTheLengthItReallyShows)
     EXPECT_FLOAT_EQ (scope.view.getDisplayMs(), 32000.0f);
     EXPECT_NEAR (scope.view.getShownWindowMs(), 1048576.0f / 48.0f, 0.01f);
 
+    // The label at the window's right end, drawn as the grid draws it, matches the shown
+    // length and not the musical one.
+    const auto& grid = scope.view.getGridImage();
+    const auto plot = scope.view.getPlotArea();
+    const juce::Rectangle<float> labelArea (plot.getRight() - 24.0f, plot.getBottom() + 2.0f, 48.0f, 14.0f);
+
+    const auto labelMatches = [&] (const juce::String& text)
+    {
+        juce::Image probe (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+        juce::Graphics g (probe);
+        g.fillAll (ThemePalette::background);
+        g.setFont (UIFonts::getMonoLightFont (12.0f));
+        g.setColour (ThemePalette::axisLabel);
+        g.drawText (text, labelArea, juce::Justification::centred, true);
+
+        const auto area = labelArea.getSmallestIntegerContainer().getIntersection (grid.getBounds());
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (probe.getPixelAt (x, y) != grid.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (labelMatches ("21.8s"));
+    EXPECT_FALSE (labelMatches ("32.0s"));
+
     scope.view.setBpm (120.0);   // 16 s fit in the history
     EXPECT_FLOAT_EQ (scope.view.getShownWindowMs(), 16000.0f);
 }
@@ -295,23 +324,33 @@ TEST_F (OscilloscopeDrawing, CursorStandsAtThePlayPositionAndTheTraceStopsThere)
     EXPECT_NEAR (waveform.second, 500, 1);
 }
 
-TEST_F (OscilloscopeDrawing, TinyWindowsAndEmptySpansDrawNoCursor)
+TEST_F (OscilloscopeDrawing, AVisibleSpanWithoutSamplesDrawsNoCursor)
 {
-    // 999 bpm, a sixteenth, at 1 kHz: a window of 15 samples, zoomed until a span holds none.
+    // 999 bpm, a sixteenth, at 1 kHz: a window of 15 samples; the play position at sample 6.
     Scope scope (1000.0);
     scope.view.setBpm (999.0);
     scope.view.setTimeDivision (0);
     scope.play (0.1);
     scope.feedConstant (64, 0.5f, 0.5f);
     ASSERT_EQ (scope.view.getWindowLength(), 15);
+    ASSERT_EQ (scope.view.getWriteIndex(), 6);
 
+    // Zoom 32 about the pointer until the visible span starts and ends at the cursor's sample.
     const auto plot = scope.view.getPlotArea();
 
     for (int i = 0; i < 12; ++i)
-        wheel (scope.view, { plot.getX() + 0.3f * plot.getWidth(), plot.getCentreY() }, 0.0f, 0.5f);
+        wheel (scope.view, { plot.getX() + 0.4335f * plot.getWidth(), plot.getCentreY() }, 0.0f, 0.5f);
+
+    const auto s = scope.view.getScroll();
+    ASSERT_EQ ((int) (15.0f * s), 6);
+    ASSERT_EQ ((int) ((s + 1.0f / 32.0f) * 15.0f), 6);
 
     const auto image = render (scope.view);
-    EXPECT_TRUE (image.isValid());
+    const auto plotBounds = plot.toNearestInt();
+    const auto cursorColour = ThemePalette::background.interpolatedWith (ThemePalette::textPrimary, 0.8f);
+
+    for (int x = plotBounds.getX(); x < plotBounds.getRight(); ++x)
+        ASSERT_FALSE (coloursNear (image.getPixelAt (x, plotBounds.getY() + 3), cursorColour, 12)) << x;
 }
 
 TEST_F (OscilloscopeDrawing, ClearingTheDisplayClearsThePicture)

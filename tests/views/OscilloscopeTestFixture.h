@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RepaintCounter.h"
 #include "views/OscilloscopeView.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@ namespace OscilloscopeTesting
 {
     constexpr double rate = 48000.0;
     constexpr int chunkSize = 4096;   // below the view's queue capacity
-
-    /** Counts the repaints that reach a shown component. */
-    struct RepaintCounter final : juce::CachedComponentImage
-    {
-        explicit RepaintCounter (int& countToUse) : count (countToUse) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                            { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override   { ++count; return true; }
-        void releaseResources() override {}
-
-        int& count;
-    };
 
     struct Scope
     {

@@ -1,3 +1,5 @@
+#include "ScopedTemporaryFolder.h"
+
 #include "views/TargetCurveDialogs.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +16,6 @@ namespace juce
 
 namespace
 {
-    class DialogFolder
-    {
-    public:
-        DialogFolder()   { folder.createDirectory(); }
-        ~DialogFolder()  { folder.deleteRecursively(); }
-        juce::File file (const juce::String& name) const   { return folder.getChildFile (name); }
-
-    private:
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("qvextrel-dialogs", "") };
-    };
-
     const juce::String curveText = TargetCurveFile::createText ({}, { -10.0f, -20.0f }, { -30.0f, -40.0f });
 
     /** A confirmation that records the question and answers later, as a user would. */
@@ -83,7 +73,7 @@ TEST (TargetCurveDialogs, SavedNameAlwaysEndsInJson)
 
     for (const auto& c : cases)
     {
-        DialogFolder folder;
+        ScopedTemporaryFolder folder ("qvextrel-dialogs");
         TargetCurveDialogs dialogs;
         std::optional<bool> saved;
 
@@ -100,7 +90,7 @@ TEST (TargetCurveDialogs, SavedNameAlwaysEndsInJson)
 
 TEST (TargetCurveDialogs, ExistingFileOfTheAppendedNameIsReplacedOnlyAfterConfirmation)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     const auto existing = folder.file ("curve.json");
     existing.replaceWithText ("precious");
 
@@ -145,7 +135,7 @@ TEST (TargetCurveDialogs, ExistingFileOfTheAppendedNameIsReplacedOnlyAfterConfir
 
 TEST (TargetCurveDialogs, AnswerAfterTheOwnerIsGoneIsDropped)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     folder.file ("curve.json").replaceWithText ("precious");
 
     PendingConfirmation confirmation;
@@ -165,7 +155,7 @@ TEST (TargetCurveDialogs, AnswerAfterTheOwnerIsGoneIsDropped)
 
 TEST (TargetCurveDialogs, CancelledOrFailedSaveReportsFalse)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     TargetCurveDialogs dialogs;
     std::vector<bool> results;
     const auto record = [&results] (bool ok) { results.push_back (ok); };
@@ -181,7 +171,7 @@ TEST (TargetCurveDialogs, CancelledOrFailedSaveReportsFalse)
 
 TEST (TargetCurveDialogs, LoadResultKeepsTheCurveWhenCancelledAndClearsItOnFailure)
 {
-    DialogFolder folder;
+    ScopedTemporaryFolder folder ("qvextrel-dialogs");
     const auto good = folder.file ("good.json");
     const auto bad = folder.file ("bad.json");
     good.replaceWithText (curveText);

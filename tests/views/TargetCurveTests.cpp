@@ -1,4 +1,5 @@
 #include "ImageProbes.h"
+#include "ScopedTemporaryFolder.h"
 
 #include "views/TargetCurve.h"
 #include "views/TargetCurveFile.h"
@@ -70,18 +71,6 @@ namespace
         return "{\r\n\"version\": 1,\r\n\"type\": \"target_curve\",\r\n\"fftSize\": 4,\r\n\"numBins\": " + juce::String (numBins)
              + ",\r\n\"sampleRate\": 48000,\r\n\"primaryDb\": [" + primary + "],\r\n\"secondaryDb\": [" + secondary + "]\r\n}\r\n";
     }
-
-    class TempFolder
-    {
-    public:
-        TempFolder()   { folder.createDirectory(); }
-        ~TempFolder()  { folder.deleteRecursively(); }
-        juce::File file (const juce::String& name) const   { return folder.getChildFile (name); }
-
-    private:
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("qvextrel-target", "") };
-    };
 }
 
 TEST (TargetCurveFile, RoundTripGivesBitIdenticalCurvesAndTheSettings)
@@ -136,7 +125,7 @@ TEST (TargetCurveFile, WrittenSettingsAndChannelModeTexts)
 
 TEST (TargetCurveFile, FileRoundTripIsUtf8WithoutByteOrderMark)
 {
-    TempFolder temp;
+    ScopedTemporaryFolder temp ("qvextrel-target");
     const auto file = temp.file ("curve.json");
     const auto [primary, secondary] = awkwardCurves (1025);
 
@@ -155,9 +144,11 @@ TEST (TargetCurveFile, FileRoundTripIsUtf8WithoutByteOrderMark)
 TEST (TargetCurveFile, LenientElementsAsTheFormatAllows)
 {
     // A number in a string loads as that number; any other text as 0; keys the reader does not
-    // use may be missing; unknown keys are ignored.
+    // use may be missing; unknown keys are ignored, brackets and digits inside strings and long
+    // fractions do not count against the nesting and integer limits.
     const auto text = smallFile().replace ("[-10, -11, -12]", "[\"-6.5\", \"loud\", -12]")
-                                 .replace ("\"version\": 1,", "\"comment\": { \"a\": [[1]] },");
+                                 .replace ("\"version\": 1,", "\"comment\": { \"a\": [[1]] }, \"note\": \"[[[[[[ \\\" 123456789012345678901234\","
+                                                                "\"precise\": 0.000012345678901234567890123,");
     TargetCurve curve;
     ASSERT_TRUE (curve.loadFromText (text));
     EXPECT_EQ (curve.getPrimaryDb(), (std::vector<float> { -6.5f, 0.0f, -12.0f }));
@@ -239,7 +230,7 @@ TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
 
 TEST (TargetCurveFile, HostileFilesOnDiskAreRefused)
 {
-    TempFolder temp;
+    ScopedTemporaryFolder temp ("qvextrel-target");
 
     const auto big = temp.file ("big.json");
     big.replaceWithText (smallFile().replace ("\"version\": 1,", "\"version\": 1," + juce::String::repeatedString (" ", 4 * 1024 * 1024)));
