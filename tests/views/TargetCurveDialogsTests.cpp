@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <optional>
 #include <vector>
 
@@ -35,19 +34,6 @@ namespace
     };
 
     bool hasDisplay()   { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
-
-    /** Without a window manager Xlib reports harmless errors for the window properties JUCE
-        sets, and its default handler ends the program: replace it by one that ignores them.
-        JUCE loads Xlib at run time, so it is reached the same way. */
-    void ignoreXErrors()
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-    }
 
     /** Delivers pending messages for a while, for dialogs that open or close asynchronously. */
     void pumpMessages (int milliseconds = 50)
@@ -207,8 +193,6 @@ TEST (TargetCurveDialogs, DialogsOpenCancelAndCloseWithTheirOwner)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no X display: run under xvfb-run";
-
-    ignoreXErrors();
 
     TargetCurve target;
     ASSERT_TRUE (target.loadFromText (curveText));
