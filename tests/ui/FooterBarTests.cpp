@@ -8,6 +8,7 @@
 #include "ui/FooterBar.h"
 #include "views/ImageProbes.h"
 #include "views/OscilloscopeTestFixture.h"
+#include "views/SpectrumAnalyzer.h"
 #include "views/ThemePalette.h"
 
 #include <gtest/gtest.h>
@@ -473,20 +474,44 @@ TEST (FooterBarBounds, StoredIndicesAreBoundedToWhatTheControlsHold)
     }
 }
 
-TEST (FooterBarWithTheOscilloscope, PartSwitchesShowAndHideTheRealTraces)
+TEST (FooterBarWithTheRealViews, PartSwitchesShowAndHideTheCurvesOfBothViews)
 {
     qVextrelAudioProcessor processor;
-    RecordingSpectrum spectrum;
     OscilloscopeTesting::Scope scope, expectedScope;
+    SpectrumAnalyzer spectrum, expectedSpectrum;
     FooterBar footer (processor, &spectrum, &scope.view);
 
-    // Left and right differ, so that mid and side both stand away from the centre line. The
-    // second oscilloscope gets the same audio and is switched directly: it shows what the
-    // footer's oscilloscope must show.
+    // Left and right differ, so that both parts carry signal. Each view has a twin that gets
+    // the same audio and is switched directly: it shows what the footer's view must show.
     for (auto* s : { &scope, &expectedScope })
         s->feedConstant ((int) OscilloscopeTesting::rate / 4, 0.6f, 0.2f);
 
-    const auto differingPixels = [] (OscilloscopeView& a, OscilloscopeView& b)
+    for (auto* analyzer : { &spectrum, &expectedSpectrum })
+    {
+        analyzer->setVisible (true);
+        analyzer->setSize (900, 400);
+        analyzer->setSampleRate (48000.0);
+        analyzer->timerCallback();
+
+        juce::Random random (7);
+
+        for (int tick = 0; tick < 40; ++tick)
+        {
+            juce::AudioBuffer<float> block (2, 768);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const auto noise = random.nextFloat() - 0.5f;
+                block.setSample (0, i, 0.5f * noise);
+                block.setSample (1, i, 0.1f * noise);
+            }
+
+            analyzer->pushSamples (block);
+            analyzer->timerCallback();
+        }
+    }
+
+    const auto differingPixels = [] (juce::Component& a, juce::Component& b)
     {
         const auto imageA = ImageProbes::render (a);
         const auto imageB = ImageProbes::render (b);
@@ -497,6 +522,13 @@ TEST (FooterBarWithTheOscilloscope, PartSwitchesShowAndHideTheRealTraces)
                 count += imageA.getPixelAt (x, y) != imageB.getPixelAt (x, y) ? 1 : 0;
 
         return count;
+    };
+
+    struct Twin { const char* name; juce::Component& view; IVisualizerControls& expected; juce::Component& expectedView; };
+
+    const Twin twins[] = {
+        { "oscilloscope", scope.view, expectedScope.view, expectedScope.view },
+        { "spectrum", spectrum, expectedSpectrum, expectedSpectrum },
     };
 
     struct Step { const char* what; std::function<void()> act; bool primaryShown, secondaryShown; };
@@ -510,18 +542,22 @@ TEST (FooterBarWithTheOscilloscope, PartSwitchesShowAndHideTheRealTraces)
 
     for (const auto& step : steps)
     {
-        SCOPED_TRACE (step.what);
         step.act();
 
-        // Each part really draws: the other state of a switch changes the picture.
-        expectedScope.view.setShowPrimary (! step.primaryShown);
-        expectedScope.view.setShowSecondary (step.secondaryShown);
-        EXPECT_GT (differingPixels (scope.view, expectedScope.view), 0);
-        expectedScope.view.setShowPrimary (step.primaryShown);
-        expectedScope.view.setShowSecondary (! step.secondaryShown);
-        EXPECT_GT (differingPixels (scope.view, expectedScope.view), 0);
+        for (const auto& twin : twins)
+        {
+            SCOPED_TRACE (juce::String (step.what) + ", " + twin.name);
 
-        expectedScope.view.setShowSecondary (step.secondaryShown);
-        EXPECT_EQ (differingPixels (scope.view, expectedScope.view), 0);
+            // Each part really draws: the other state of a switch changes the picture.
+            twin.expected.setShowPrimary (! step.primaryShown);
+            twin.expected.setShowSecondary (step.secondaryShown);
+            EXPECT_GT (differingPixels (twin.view, twin.expectedView), 0);
+            twin.expected.setShowPrimary (step.primaryShown);
+            twin.expected.setShowSecondary (! step.secondaryShown);
+            EXPECT_GT (differingPixels (twin.view, twin.expectedView), 0);
+
+            twin.expected.setShowSecondary (step.secondaryShown);
+            EXPECT_EQ (differingPixels (twin.view, twin.expectedView), 0);
+        }
     }
 }

@@ -3,6 +3,7 @@
 // in every theme at display scales 1 and 2.
 
 #include "ImageProbes.h"
+#include "SyntheticMouseEvent.h"
 #include "views/SpectrumAnalyzer.h"
 #include "views/ThemePalette.h"
 
@@ -106,9 +107,7 @@ namespace
 
     juce::MouseEvent mouseEventAt (SpectrumAnalyzer& analyzer, float x, float y, juce::ModifierKeys mods)
     {
-        const juce::Point<float> position (x, y);
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &analyzer, &analyzer, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
+        return syntheticMouseEvent (analyzer, { x, y }, mods);
     }
 
     // The height of the drawn curve's highest point, or its x (a path's bounds also hold its

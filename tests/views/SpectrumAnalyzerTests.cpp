@@ -1,6 +1,7 @@
 // The spectrum view's settings and its analysis pass, driven the way the processor and the
 // view's timer drive it: blocks pushed, ticks stepped by hand.
 
+#include "RepaintCounter.h"
 #include "views/SpectrumAnalyzer.h"
 #include "core/ChannelMode.h"
 
@@ -14,19 +15,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int hostBlock = 512;
-
-    // Counts the repaints that reach a visible component, with or without a window.
-    struct RepaintCounter final : juce::CachedComponentImage
-    {
-        explicit RepaintCounter (int& countToUse) : count (countToUse) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                            { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override   { ++count; return true; }
-        void releaseResources() override {}
-
-        int& count;
-    };
 
     // A shown analyser of 900 x 400 at 48 kHz.
     struct ShownAnalyzer
@@ -220,6 +208,28 @@ TEST (SpectrumAnalyzerSettings, AuditionBandWithoutACallbackDoesNothingAndWithOn
     EXPECT_EQ (calls[0], std::make_tuple (true, 450.0f, 1.5f));
     EXPECT_EQ (calls[1], std::make_tuple (false, 1000.0f, 1.0f));
     EXPECT_EQ (analyzer.getSelectedBand(), -1);
+}
+
+TEST (SpectrumAnalyzerSettings, TheFullscreenSwitchReportsClicksButNotStatesSetByCode)
+{
+    SpectrumAnalyzer analyzer;
+    std::vector<bool> requests;
+    analyzer.onFullscreenToggled = [&] (bool on) { requests.push_back (on); };
+
+    ASSERT_EQ (analyzer.getNumChildComponents(), 1);
+    auto* toggle = dynamic_cast<juce::Button*> (analyzer.getChildComponent (0));
+    ASSERT_NE (toggle, nullptr);
+
+    analyzer.setSize (900, 400);
+    EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (854, 28, 20, 20));
+
+    analyzer.setFullscreenButtonState (true);
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (requests.empty());
+
+    toggle->setToggleState (false, juce::sendNotificationSync);   // what a click does
+    toggle->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (requests, (std::vector<bool> { false, true }));
 }
 
 //==============================================================================
