@@ -146,6 +146,7 @@ void OscilloscopeView::clearDisplay()
 void OscilloscopeView::sampleRateChanged()
 {
     renderGridImage();
+    repaint();
 }
 
 void OscilloscopeView::resized()

@@ -157,7 +157,7 @@ public:
 protected:
     void processNewSamples (int numNewSamples) override;
     void sampleRateChanged() override;
-    bool isDisplaySuspended() const override                  { return frozen; }
+    bool isDisplaySuspended() const override                  { return true; }   // the pass repaints what it changed
 
 private:
     struct VisibleRange
@@ -210,6 +210,7 @@ private:
     juce::Image gridImage;
     juce::Image waveformImage;
     bool waveformDirty = true;
+    bool columnsDrawn = false;      // set by a pass that drew or wrote columns
     juce::Rectangle<float> plotArea;
 
     std::atomic<double> transportPpq { 0.0 };

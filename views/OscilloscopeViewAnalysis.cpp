@@ -120,26 +120,34 @@ void OscilloscopeView::processNewSamples (int numNewSamples)
 
     const auto newLength = computeWindowLength (displayMs, sampleRate, historySize);
 
-    if (newLength != windowLength)
+    // The ticks leave repainting to this pass: a held picture costs no paint at all.
+    const auto windowResized = newLength != windowLength;
+    const auto oldWriteIndex = writeIndex;
+    columnsDrawn = false;
+
+    if (windowResized)
         resizeWindow (newLength);
 
-    if (newLength < 1)
-        return;
-
-    if (transportPlaying.load (std::memory_order_relaxed))
+    if (newLength >= 1)
     {
-        // A position that is not a finite number says nothing about where the bar lies.
-        const auto ppq = transportPpq.load (std::memory_order_relaxed);
+        if (transportPlaying.load (std::memory_order_relaxed))
+        {
+            // A position that is not a finite number says nothing about where the bar lies.
+            const auto ppq = transportPpq.load (std::memory_order_relaxed);
 
-        if (std::isfinite (ppq))
-            runTempoLockedSweep (ppq, newLength, numNewSamples);
+            if (std::isfinite (ppq))
+                runTempoLockedSweep (ppq, newLength, numNewSamples);
+        }
+        else if (! hasPlayed)
+        {
+            runFreeRunningSweep (newLength, numNewSamples);
+        }
 
-        return;
+        // Otherwise the host has stopped after playing: the picture is held.
     }
 
-    // After a stop the picture is held.
-    if (! hasPlayed)
-        runFreeRunningSweep (newLength, numNewSamples);
+    if (columnsDrawn || windowResized || writeIndex != oldWriteIndex)
+        repaint();
 }
 
 void OscilloscopeView::runTempoLockedSweep (double ppq, int windowSize, int newSamples)
