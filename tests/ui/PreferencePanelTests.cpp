@@ -9,6 +9,7 @@
 #include "ui/PreferencePanel.h"
 #include "ui/qVextrelLookAndFeel.h"
 #include "views/ImageProbes.h"
+#include "views/SpectrumAnalyzer.h"
 #include "views/ThemePalette.h"
 
 #include <gtest/gtest.h>
@@ -449,4 +450,39 @@ TEST_F (PreferencePanelTest, DrawsInEveryTheme)
         EXPECT_EQ (image.getPixelAt (p.swatches[0].getX() + 4, p.swatches[0].getY() + 4), ThemePalette::primaryAccent);
         EXPECT_EQ (image.getPixelAt (p.swatches[3].getRight() - 5, p.swatches[3].getBottom() - 5), ThemePalette::referenceSecondary);
     }
+}
+
+TEST_F (PreferencePanelTest, OnTheRealAnalyserCancelRestoresWhatResetAndTheControlsChanged)
+{
+    SpectrumAnalyzer analyser;
+    analyser.setDbRange (-90.0f, 0.0f);
+    analyser.setFreqRange (30.0f, 16000.0f);
+    analyser.setSideColour (juce::Colour (0x80406080));
+    analyser.setSmoothingMode (2);
+
+    PreferencePanel p (&analyser, &processor.parameters, {});
+    p.setSize (350, 398);
+
+    p.minDbSlider.setValue (-20.0, juce::sendNotificationSync);
+    p.maxDbSlider.setValue (-24.0, juce::sendNotificationSync);     // below the minimum: the analyser bounds it
+    p.minFreqSlider.setValue (200.0, juce::sendNotificationSync);
+    pickColour (p.swatches[1], juce::Colour (0xff00ff00));
+    p.smoothingBox.setSelectedId (4, juce::sendNotificationSync);
+
+    EXPECT_EQ (analyser.getMinDb(), -20.0f);
+    EXPECT_EQ (analyser.getMaxDb(), -19.0f);
+    EXPECT_EQ (analyser.getSmoothingMode(), 3);
+
+    p.resetToDefaults();
+    EXPECT_EQ (analyser.getMinDb(), -70.0f);
+    EXPECT_EQ (analyser.getMaxFreq(), 20000.0f);
+    EXPECT_EQ (analyser.getSideColour(), ThemePalette::secondaryAccent);
+
+    p.revertChanges();
+    EXPECT_EQ (analyser.getMinDb(), -90.0f);
+    EXPECT_EQ (analyser.getMaxDb(), 0.0f);
+    EXPECT_EQ (analyser.getMinFreq(), 30.0f);
+    EXPECT_EQ (analyser.getMaxFreq(), 16000.0f);
+    EXPECT_EQ (analyser.getSideColour(), juce::Colour (0x80406080));
+    EXPECT_EQ (analyser.getSmoothingMode(), 2);
 }

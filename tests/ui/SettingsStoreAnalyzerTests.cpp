@@ -4,51 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 namespace
 {
-    struct SpectrumSettingsValues
-    {
-        float minDb, maxDb, minFreq, maxFreq;
-        juce::Colour mid, side, refMid, refSide;
-        int smoothing, fftOrder, overlap;
-        float decay, slope;
-
-        static SpectrumSettingsValues of (ISpectrumDisplaySettings& s)
-        {
-            return { s.getMinDb(), s.getMaxDb(), s.getMinFreq(), s.getMaxFreq(),
-                     s.getMidColour(), s.getSideColour(), s.getRefMidColour(), s.getRefSideColour(),
-                     s.getSmoothingMode(), s.getFftOrder(), s.getOverlapFactor(), s.getCurveDecay(), s.getSlopeDb() };
-        }
-
-        bool allFinite() const
-        {
-            for (auto v : { minDb, maxDb, minFreq, maxFreq, decay, slope })
-                if (! std::isfinite (v))
-                    return false;
-
-            return true;
-        }
-    };
-
-    void expectEqual (const SpectrumSettingsValues& a, const SpectrumSettingsValues& b)
-    {
-        EXPECT_EQ (a.minDb, b.minDb);
-        EXPECT_EQ (a.maxDb, b.maxDb);
-        EXPECT_EQ (a.minFreq, b.minFreq);
-        EXPECT_EQ (a.maxFreq, b.maxFreq);
-        EXPECT_EQ (a.mid, b.mid);
-        EXPECT_EQ (a.side, b.side);
-        EXPECT_EQ (a.refMid, b.refMid);
-        EXPECT_EQ (a.refSide, b.refSide);
-        EXPECT_EQ (a.smoothing, b.smoothing);
-        EXPECT_EQ (a.fftOrder, b.fftOrder);
-        EXPECT_EQ (a.overlap, b.overlap);
-        EXPECT_EQ (a.decay, b.decay);
-        EXPECT_EQ (a.slope, b.slope);
-    }
-
     /** Every setting moved away from its default, within the analyser's bounds. */
     void changeEverySetting (ISpectrumDisplaySettings& s)
     {
@@ -75,7 +33,7 @@ TEST (SettingsStoreWithTheAnalyser, AFirstStartLeavesTheAnalyserAtItsDefaults)
     SettingsStore::loadDisplaySettingsFromFile (started);
     SettingsStore::loadDisplaySettingsFromState (started, theme, juce::ValueTree ("DisplaySettings"));
 
-    expectEqual (SpectrumSettingsValues::of (started), SpectrumSettingsValues::of (fresh));
+    expectSameValues (SpectrumSettingsValues::of (started), SpectrumSettingsValues::of (fresh));
     EXPECT_EQ (theme, 2);
 }
 
@@ -89,14 +47,14 @@ TEST (SettingsStoreWithTheAnalyser, FileAndTreeRoundTripsReproduceEverySetting)
     SettingsStore::saveDisplaySettingsToFile (original);
     SpectrumAnalyzer fromFile;
     SettingsStore::loadDisplaySettingsFromFile (fromFile);
-    expectEqual (SpectrumSettingsValues::of (fromFile), expected);
+    expectSameValues (SpectrumSettingsValues::of (fromFile), expected);
 
     juce::ValueTree tree ("DisplaySettings");
     SettingsStore::saveDisplaySettingsToState (original, 0, tree);
     SpectrumAnalyzer fromTree;
     int theme = 2;
     SettingsStore::loadDisplaySettingsFromState (fromTree, theme, tree);
-    expectEqual (SpectrumSettingsValues::of (fromTree), expected);
+    expectSameValues (SpectrumSettingsValues::of (fromTree), expected);
     EXPECT_EQ (theme, 0);
 }
 
@@ -114,7 +72,7 @@ TEST (SettingsStoreWithTheAnalyser, NoStoredValueThatIsNotFiniteReachesTheAnalys
     auto values = SpectrumSettingsValues::of (loaded);
     EXPECT_TRUE (values.allFinite());
     values.smoothing = fresh.getSmoothingMode();    // text reads as 0, the default anyway
-    expectEqual (values, SpectrumSettingsValues::of (fresh));
+    expectSameValues (values, SpectrumSettingsValues::of (fresh));
 
     juce::ValueTree tree ("DisplaySettings");
     tree.setProperty ("minDb", std::nan (""), nullptr);
@@ -124,7 +82,7 @@ TEST (SettingsStoreWithTheAnalyser, NoStoredValueThatIsNotFiniteReachesTheAnalys
     int theme = 2;
     SettingsStore::loadDisplaySettingsFromState (loaded, theme, tree);
     EXPECT_TRUE (SpectrumSettingsValues::of (loaded).allFinite());
-    expectEqual (SpectrumSettingsValues::of (loaded), SpectrumSettingsValues::of (fresh));
+    expectSameValues (SpectrumSettingsValues::of (loaded), SpectrumSettingsValues::of (fresh));
 }
 
 TEST (SettingsStoreWithTheAnalyser, StoredEdgeCasesReachTheAnalyserAsItBoundsThem)

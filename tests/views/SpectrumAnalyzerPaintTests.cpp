@@ -369,6 +369,72 @@ TEST_F (PaintFixture, DrawnAtScaleTwoTheGridIsRenderedAtTwiceTheSize)
     EXPECT_GT (image.getPixelAt (2 * 514, 400).getBrightness() + image.getPixelAt (2 * 514 + 1, 400).getBrightness(), 0.0f);
 }
 
+TEST_F (PaintFixture, ReferenceModeSwapsTheColourPairsOfTheMainAndGhostCurves)
+{
+    // Main curves in the mid colour and the ghost in the reference colour, and the other way
+    // round in reference mode. Main strokes are opaque; the ghost's are translucent.
+    analyzer.setMidColour (juce::Colour (0xFFFF0000));
+    analyzer.setRefMidColour (juce::Colour (0xFF0000FF));
+    analyzer.setShowSecondary (false);
+    analyzer.setShowGhost (true);
+
+    juce::Random random (4), sideRandom (5);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        juce::AudioBuffer<float> main (2, 1024), side (2, 1024);
+
+        for (int i = 0; i < 1024; ++i)
+        {
+            const auto m = 0.5f * (random.nextFloat() - 0.5f);
+            const auto g = 0.02f * (sideRandom.nextFloat() - 0.5f);
+            main.setSample (0, i, m);
+            main.setSample (1, i, m);
+            side.setSample (0, i, g);
+            side.setSample (1, i, g);
+        }
+
+        analyzer.pushSamples (main);
+        analyzer.pushGhostSamples (side);
+        analyzer.timerCallback();
+    }
+
+    struct Counts { int strongRed = 0, strongBlue = 0, faintRed = 0, faintBlue = 0; };
+
+    const auto count = [] (const juce::Image& image)
+    {
+        Counts c;
+
+        for (int y = 24; y < 374; ++y)
+        {
+            for (int x = 60; x < 870; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const int r = p.getRed(), g = p.getGreen(), b = p.getBlue();
+
+                if (r > 200 && g < 80 && b < 80)        ++c.strongRed;
+                else if (b > 200 && r < 80 && g < 80)   ++c.strongBlue;
+                else if (r > g + 40 && r > b + 40)      ++c.faintRed;
+                else if (b > g + 40 && b > r + 40)      ++c.faintBlue;
+            }
+        }
+
+        return c;
+    };
+
+    const auto normal = count (ImageProbes::render (analyzer));
+    analyzer.setReferenceMode (true);
+    const auto reference = count (ImageProbes::render (analyzer));
+
+    EXPECT_GT (normal.strongRed, 300);
+    EXPECT_LT (normal.strongBlue, 20);
+    EXPECT_GT (normal.faintBlue, 300);
+
+    EXPECT_GT (reference.strongBlue, 300);
+    EXPECT_LT (reference.strongRed, 20);
+    EXPECT_GT (reference.faintRed, 300);
+}
+
 //==============================================================================
 TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
 {
