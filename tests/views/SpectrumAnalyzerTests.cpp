@@ -2,6 +2,7 @@
 // view's timer drive it: blocks pushed, ticks stepped by hand.
 
 #include "RepaintCounter.h"
+#include "SyntheticMouseEvent.h"
 #include "views/SpectrumAnalyzer.h"
 #include "core/ChannelMode.h"
 
@@ -451,6 +452,13 @@ TEST (SpectrumAnalyzerPass, ATickWithoutNewSamplesChangesNothing)
 {
     ShownAnalyzer shown;
     auto& analyzer = shown.analyzer;
+    analyzer.mouseMove (syntheticMouseEvent (analyzer, { 400.0f, 200.0f }));
+    ASSERT_TRUE (analyzer.getProbe().isActive());
+
+    analyzer.pushSamples (ToneSource { 0.01 }.next (100));
+    analyzer.timerCallback();
+    ASSERT_EQ (analyzer.getProbe().getNumReadings(), 1);
+
     int repaints = 0;
     analyzer.setCachedComponentImage (new RepaintCounter (repaints));
     repaints = 0;
@@ -460,8 +468,15 @@ TEST (SpectrumAnalyzerPass, ATickWithoutNewSamplesChangesNothing)
     analyzer.timerCallback();
 
     EXPECT_EQ (repaints, 0);
+    EXPECT_EQ (analyzer.getProbe().getNumReadings(), 1);
     EXPECT_EQ (analyzer.getAppliedSampleRate(), 44100.0);
     EXPECT_EQ (analyzer.getEngine().sampleRate, 44100.0);
+
+    // New samples without a frame: only the probe's range bars at the plot's left edge change.
+    analyzer.pushSamples (ToneSource { 0.01 }.next (100));
+    analyzer.timerCallback();
+    EXPECT_EQ (analyzer.getProbe().getNumReadings(), 2);
+    EXPECT_EQ (repaints, 1);
 }
 
 //==============================================================================
