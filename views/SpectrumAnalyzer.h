@@ -224,7 +224,6 @@ private:
     void renderScene (float scale);
     void drawCurveLayers (juce::Graphics& g);
     void drawSpectrumCurves (juce::Graphics& g);
-    float paintScale() const;
     juce::Colour mainPrimaryColour() const noexcept   { return referenceMode ? refMidColour : midColour; }
     juce::Colour mainSecondaryColour() const noexcept { return referenceMode ? refSideColour : sideColour; }
     juce::Colour ghostPrimaryColour() const noexcept  { return referenceMode ? midColour : refMidColour; }

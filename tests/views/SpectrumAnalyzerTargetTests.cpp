@@ -1,6 +1,7 @@
 // The spectrum view's target-curve operations and the target layer of its picture.
 
 #include "ImageProbes.h"
+#include "ui/UiTestSupport.h"
 #include "views/SpectrumAnalyzer.h"
 #include "views/TargetCurveFile.h"
 
@@ -92,4 +93,43 @@ TEST_F (TargetFixture, SavingWithoutPeakHoldDoesNothing)
     analyzer.saveTargetCurve();
     EXPECT_FALSE (analyzer.isPeakHold());
     EXPECT_FALSE (analyzer.hasTargetCurve());
+}
+
+TEST (SpectrumAnalyzerTargetDialogs, CancelKeepsTheCurveAndAViewClosedWithADialogOpenReportsNothing)
+{
+    if (! UiTestSupport::hasDisplay())
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+
+    auto analyzer = std::make_unique<SpectrumAnalyzer>();
+    analyzer->setSize (900, 400);
+    ASSERT_TRUE (analyzer->getTargetCurve().loadFromText (TargetCurveFile::createText ({}, { -10.0f, -20.0f }, { -30.0f, -40.0f })));
+
+    std::vector<bool> results;
+    const auto record = [&results] (bool ok) { results.push_back (ok); };
+
+    analyzer->loadTargetCurve (record);
+    UiTestSupport::pumpMessages (50);
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (dialog, nullptr);
+
+    dialog->exitModalState (0);
+    UiTestSupport::pumpMessages (50);
+    EXPECT_EQ (results, (std::vector<bool> { false }));
+    EXPECT_TRUE (analyzer->hasTargetCurve());
+
+    // With peak hold on, saving opens the save dialog.
+    analyzer->setPeakHold (true);
+    analyzer->saveTargetCurve();
+    UiTestSupport::pumpMessages (50);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+
+    // A load dialog replaces it; the view goes while it is open: it closes unanswered.
+    analyzer->loadTargetCurve (record);
+    UiTestSupport::pumpMessages (50);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+    analyzer.reset();
+    UiTestSupport::pumpMessages (50);
+
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    EXPECT_EQ (results, (std::vector<bool> { false }));
 }
