@@ -187,6 +187,7 @@ private:
     float getClampedScroll() const noexcept;
     void setScroll (float newScroll);
     bool isInPlot (juce::Point<float> position) const noexcept;
+    static juce::MouseCursor::StandardCursorType getPanCursor() noexcept;
 
     double bpm = 120.0;
     int timeDivision = 2;
