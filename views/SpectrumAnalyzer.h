@@ -212,7 +212,6 @@ private:
     void applyEngineSampleRate();
     void fillDb (std::vector<float>& values) const;
     void repaintCurves();
-    void repaintFrame();
 
     //==============================================================================
     // Drawing (SpectrumAnalyzerPaint.cpp)
@@ -223,7 +222,6 @@ private:
     void drawGlow (juce::Graphics& g) const;
     void drawModeLabel (juce::Graphics& g) const;
     void renderScene (float scale);
-    void drawHoldLayer (juce::Graphics& g, float scale);
     void drawCurveLayers (juce::Graphics& g);
     void drawSpectrumCurves (juce::Graphics& g);
     float paintScale() const;
@@ -318,11 +316,6 @@ private:
     // a paint between two frames (the pointer moved) copies it and draws the overlays.
     juce::Image sceneImage;
     bool sceneDirty = true;
-
-    // The held curves composed into one layer, drawn again only when the hold or how it is
-    // shown changed (at most every third tick), so a new scene blends one layer, not four.
-    juce::Image holdLayer;
-    bool holdLayerDirty = true;
 
     int smoothingMode = 0;
     float curveDecay = 0.95f;

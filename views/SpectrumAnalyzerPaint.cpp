@@ -142,7 +142,6 @@ void SpectrumAnalyzer::renderBackgroundImage()
 
     updateDisplayMapping();
     sceneDirty = true;
-    holdLayerDirty = true;
 }
 
 void SpectrumAnalyzer::drawBandStrip (juce::Graphics& g) const
@@ -422,40 +421,14 @@ void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g)
 
     drawSpectrumCurves (g);
 
-    drawHoldLayer (g, backgroundScale);
+    peakHold.draw (g, plotBounds, showPrimary, showSecondary, showGhost,
+                   mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
 
     if (targetCurve.isValid() && targetVisible)
     {
         targetCurve.updateDisplayPaths (displayRange(), plotBounds.getWidth(), plotBounds.getHeight());
         targetCurve.draw (g, plotBounds, showPrimary, showSecondary, ghostPrimaryColour(), ghostSecondaryColour());
     }
-}
-
-void SpectrumAnalyzer::drawHoldLayer (juce::Graphics& g, float scale)
-{
-    if (! peakHold.isEnabled())
-    {
-        holdLayer = {};
-        return;
-    }
-
-    if (holdLayerDirty || holdLayer.getBounds() != sceneImage.getBounds())
-    {
-        if (holdLayer.getBounds() == sceneImage.getBounds())
-            holdLayer.clear (holdLayer.getBounds());
-        else
-            holdLayer = juce::Image (juce::Image::ARGB, sceneImage.getWidth(), sceneImage.getHeight(), true);
-
-        juce::Graphics layer (holdLayer);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        peakHold.draw (layer, plotBounds, showPrimary, showSecondary, showGhost,
-                       mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
-        holdLayerDirty = false;
-    }
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-    g.drawImageAt (holdLayer, 0, 0);
 }
 
 void SpectrumAnalyzer::drawSpectrumCurves (juce::Graphics& g)
