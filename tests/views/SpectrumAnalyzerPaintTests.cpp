@@ -4,6 +4,7 @@
 
 #include "ImageProbes.h"
 #include "SyntheticMouseEvent.h"
+#include "ui/UiTestSupport.h"
 #include "views/SpectrumAnalyzer.h"
 #include "views/ThemePalette.h"
 
@@ -438,14 +439,11 @@ TEST_F (PaintFixture, ReferenceModeSwapsTheColourPairsOfTheMainAndGhostCurves)
 //==============================================================================
 TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
 {
-    const struct { int index; const char* name; } themes[] {
-        { ThemePalette::darkTheme, "dark" }, { ThemePalette::lightTheme, "light" }, { ThemePalette::balancedTheme, "balanced" }
-    };
-
-    for (const auto& theme : themes)
+    for (const auto theme : UiTestSupport::allThemes)
     {
-        SCOPED_TRACE (theme.name);
-        const ScopedTheme scopedTheme (theme.index);
+        const juce::String themeName = UiTestSupport::themeName (theme);
+        SCOPED_TRACE (themeName);
+        const ScopedTheme scopedTheme (theme);
 
         SpectrumAnalyzer analyzer;
         analyzer.setVisible (true);
@@ -465,7 +463,7 @@ TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
         for (const auto scale : { 1.0f, 2.0f })
         {
             const auto image = ImageProbes::render (analyzer, scale);
-            ImageProbes::writePng (image, juce::String ("spectrum-live-") + theme.name + "-x" + juce::String ((int) scale));
+            ImageProbes::writePng (image, "spectrum-live-" + themeName + "-x" + juce::String ((int) scale));
             EXPECT_EQ (image.getWidth(), juce::roundToInt (900 * scale));
         }
 
@@ -477,7 +475,7 @@ TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
 
         for (const auto scale : { 1.0f, 2.0f })
             ImageProbes::writePng (ImageProbes::render (analyzer, scale),
-                                   juce::String ("spectrum-audition-") + theme.name + "-x" + juce::String ((int) scale));
+                                   "spectrum-audition-" + themeName + "-x" + juce::String ((int) scale));
 
         analyzer.mouseUp (mouseEventAt (analyzer, x220, 200.0f, {}));
     }
