@@ -224,6 +224,13 @@ private:
     void renderScene (float scale);
     void drawCurveLayers (juce::Graphics& g);
     void drawSpectrumCurves (juce::Graphics& g);
+    /** A position truncated to whole pixels, held within a million pixels first: a far-off
+        level or frequency must not overflow the conversion. */
+    static float truncatedPixel (float v) noexcept
+    {
+        return (float) (int) juce::jlimit (-1.0e6f, 1.0e6f, std::isfinite (v) ? v : 0.0f);
+    }
+
     juce::Colour mainPrimaryColour() const noexcept   { return referenceMode ? refMidColour : midColour; }
     juce::Colour mainSecondaryColour() const noexcept { return referenceMode ? refSideColour : sideColour; }
     juce::Colour ghostPrimaryColour() const noexcept  { return referenceMode ? midColour : refMidColour; }

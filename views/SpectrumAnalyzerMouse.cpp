@@ -285,7 +285,7 @@ void SpectrumAnalyzer::drawFrequencyAudition (juce::Graphics& g) const
 
     g.setColour (auditionColour);
     g.setFont (labelFont);
-    g.drawText (audition.label, juce::Rectangle<float> ((float) (int) box.getX(), (float) (int) box.getY(),
+    g.drawText (audition.label, juce::Rectangle<float> (truncatedPixel (box.getX()), truncatedPixel (box.getY()),
                                                         box.getWidth(), box.getHeight()),
                 juce::Justification::centred, true);
 }
@@ -313,8 +313,8 @@ void SpectrumAnalyzer::drawBandHighlight (juce::Graphics& g) const
     g.setColour (ThemePalette::accent.withAlpha ((juce::uint8) 0x99));
 
     if (lo > axis.minFreq)
-        g.drawVerticalLine ((int) x1, top, bottom);
+        g.drawVerticalLine ((int) truncatedPixel (x1), top, bottom);
 
     if (hi < axis.maxFreq)
-        g.drawVerticalLine ((int) x2, top, bottom);
+        g.drawVerticalLine ((int) truncatedPixel (x2), top, bottom);
 }

@@ -168,20 +168,20 @@ void SpectrumAnalyzer::drawBandStrip (juce::Graphics& g) const
             g.setColour (ThemePalette::accent);
 
             if (lo > axis.minFreq)
-                g.fillRect (juce::Rectangle<float> ((float) (int) x1, stripTop, 1.0f, stripHeight));
+                g.fillRect (juce::Rectangle<float> (truncatedPixel (x1), stripTop, 1.0f, stripHeight));
 
             if (hi < axis.maxFreq)
-                g.fillRect (juce::Rectangle<float> ((float) (int) x2, stripTop, 1.0f, stripHeight));
+                g.fillRect (juce::Rectangle<float> (truncatedPixel (x2), stripTop, 1.0f, stripHeight));
         }
 
         g.setColour (labelColour);
-        g.drawText (band.name, juce::Rectangle<float> ((float) (int) x1, stripTop, (float) (int) (x2 - x1), stripHeight),
+        g.drawText (band.name, juce::Rectangle<float> (truncatedPixel (x1), stripTop, truncatedPixel (x2 - x1), stripHeight),
                     juce::Justification::centred, false);
 
         if (! selected && axis.minFreq < band.highHz && band.highHz < axis.maxFreq)
         {
             g.setColour (gridColour);
-            g.fillRect (juce::Rectangle<float> ((float) (int) (axis.xForFrequency (band.highHz, plotWidth) + plotX),
+            g.fillRect (juce::Rectangle<float> (truncatedPixel (axis.xForFrequency (band.highHz, plotWidth) + plotX),
                                                 stripTop, 1.0f, stripHeight));
         }
     }
@@ -203,7 +203,7 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
         if (line.value < axis.minFreq || line.value > axis.maxFreq)
             continue;
 
-        const auto x = (float) (int) (axis.xForFrequency (line.value, plot.getWidth()) + plot.getX());
+        const auto x = truncatedPixel (axis.xForFrequency (line.value, plot.getWidth()) + plot.getX());
 
         if (plot.getHeight() > 0.0f)
         {
@@ -212,7 +212,7 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
         }
 
         g.setColour (ThemePalette::axisLabel);
-        g.drawText (line.label, juce::Rectangle<float> (x - 15.0f, (float) (int) plot.getBottom() + 6.0f, 30.0f, 16.0f),
+        g.drawText (line.label, juce::Rectangle<float> (x - 15.0f, truncatedPixel (plot.getBottom()) + 6.0f, 30.0f, 16.0f),
                     juce::Justification::centredTop, true);
     }
 
@@ -221,7 +221,7 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
         if (line.value < minDb || line.value > maxDb)
             continue;
 
-        const auto y = (float) (int) (displayRange().yForDb (line.value, plot.getHeight()) + plot.getY());
+        const auto y = truncatedPixel (displayRange().yForDb (line.value, plot.getHeight()) + plot.getY());
 
         if (plot.getWidth() > 0.0f)
         {
@@ -345,11 +345,12 @@ void SpectrumAnalyzer::buildCurvePath (juce::Path& path, const std::vector<float
 //==============================================================================
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
+    // Drawn at another pixel scale than the cached grid (another screen, a scaled snapshot):
+    // the grid is redrawn once for it, so it stays sharp. A scale beyond any screen's (a
+    // zoomed transform) keeps the cached one rather than allocate a giant image.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    // Drawn at another pixel scale than the cached grid (another screen, a scaled snapshot):
-    // the grid is redrawn once for it, so it stays sharp.
-    if (backgroundImage.isValid() && scale > 0.0f && scale != backgroundScale)
+    if (backgroundImage.isValid() && scale >= 0.25f && scale <= 4.0f && scale != backgroundScale)
     {
         backgroundScale = scale;
         renderBackgroundImage();

@@ -370,6 +370,28 @@ TEST_F (PaintFixture, DrawnAtScaleTwoTheGridIsRenderedAtTwiceTheSize)
     EXPECT_GT (image.getPixelAt (2 * 514, 400).getBrightness() + image.getPixelAt (2 * 514 + 1, 400).getBrightness(), 0.0f);
 }
 
+TEST_F (PaintFixture, FarOffRangesAndAHugeDrawingScaleDrawWithoutTrouble)
+{
+    // Levels a billion dB off put the 0 dB label box and the grid far outside int range before
+    // they are held to whole pixels; a zoomed transform keeps the grid's cached scale.
+    analyzer.setDbRange (1.0e10f, 1.0e10f + 4096.0f);
+    analyzer.setFreqRange (1.0f, 3.0e38f);
+    analyzer.onFrequencyAudition = [] (bool, float, float) {};
+    analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 200.0f, juce::ModifierKeys::rightButtonModifier));
+    analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 10.0f, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (ImageProbes::render (analyzer).getWidth(), 900);
+
+    juce::Image small (juce::Image::RGB, 50, 50, true);
+    {
+        juce::Graphics g (small);
+        g.addTransform (juce::AffineTransform::scale (100.0f));
+        analyzer.paintEntireComponent (g, false);
+    }
+
+    EXPECT_EQ (analyzer.getBackgroundImage().getWidth(), 900);
+    analyzer.mouseUp (mouseEventAt (analyzer, 400.0f, 200.0f, {}));
+}
+
 TEST_F (PaintFixture, ReferenceModeSwapsTheColourPairsOfTheMainAndGhostCurves)
 {
     // Main curves in the mid colour and the ghost in the reference colour, and the other way
