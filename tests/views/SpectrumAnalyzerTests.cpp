@@ -317,6 +317,32 @@ TEST (SpectrumAnalyzerPass, TonalTransientMainSpectraDoNotDependOnTheSideChain)
     EXPECT_NE (withGhost.analyzer.getGhost().getPrimaryDb(), withoutGhost.analyzer.getGhost().getPrimaryDb());
 }
 
+TEST (SpectrumAnalyzerPass, AMonoSideChainIsAnalysedAsIdenticalLeftAndRight)
+{
+    ShownAnalyzer shown;
+    auto& analyzer = shown.analyzer;
+    juce::Random random (8);
+    ToneSource tone { 0.01 };
+
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        analyzer.pushSamples (tone.next (1024));
+        juce::AudioBuffer<float> mono (1, 1024);
+
+        for (int i = 0; i < 1024; ++i)
+            mono.setSample (0, i, 0.3f * (random.nextFloat() - 0.5f));
+
+        analyzer.pushGhostSamples (mono);
+        analyzer.timerCallback();
+    }
+
+    // Mid/side: the mono side chain is all mid, its side is silent.
+    const auto& ghostMid = analyzer.getGhost().getPrimaryDb();
+    const auto& ghostSide = analyzer.getGhost().getSecondaryDb();
+    EXPECT_GT (*std::max_element (ghostMid.begin(), ghostMid.end()), -60.0f);
+    EXPECT_EQ (*std::max_element (ghostSide.begin(), ghostSide.end()), analyzer.getMinDb());
+}
+
 TEST (SpectrumAnalyzerPass, FramesComeOnceEveryHopWhateverTheTickSize)
 {
     // Hop 2048 at 768 new samples per tick: frames on three of every eight ticks.
