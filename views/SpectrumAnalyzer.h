@@ -224,6 +224,9 @@ private:
     void renderScene (float scale);
     void drawCurveLayers (juce::Graphics& g);
     void drawSpectrumCurves (juce::Graphics& g);
+    /** A curve's y in a plot of the given height, held within a few plot heights of it. */
+    static float heldNearPlot (float y, float height) noexcept;
+
     /** A position truncated to whole pixels, held within a million pixels first: a far-off
         level or frequency must not overflow the conversion. */
     static float truncatedPixel (float v) noexcept

@@ -256,7 +256,7 @@ void SpectrumAnalyzer::buildAuditionCurve (float width, float height)
     {
         const auto f = std::exp2 ((float) i / (float) (numDisplayPoints - 1) * logSpan + logMin);
         const auto response = auditionResponseDb (f, audition.frequency, audition.q);
-        path.lineTo (axis.xForFrequency (f, width), range.yForDb (std::max (response, minDb), height));
+        path.lineTo (axis.xForFrequency (f, width), heldNearPlot (range.yForDb (std::max (response, minDb), height), height));
     }
 
     path.lineTo (width, height);
@@ -279,6 +279,10 @@ void SpectrumAnalyzer::drawFrequencyAudition (juce::Graphics& g) const
     const juce::Rectangle<float> box (x - (float) audition.labelWidth * 0.5f,
                                       plotBounds.getY() + zeroDbY - labelHeight - labelGapAboveZeroDb,
                                       (float) audition.labelWidth, labelHeight);
+
+    // With 0 dB far outside the level range the label lies off the view: nothing to draw.
+    if (! box.intersects (getLocalBounds().toFloat()))
+        return;
 
     g.setColour (backgroundColour.withAlpha ((juce::uint8) 0xBF));
     g.fillRoundedRectangle (box, 3.0f);

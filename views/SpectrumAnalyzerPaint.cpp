@@ -46,10 +46,6 @@ namespace
     constexpr juce::uint8 primaryFillAlpha = 0x4C;
     constexpr juce::uint8 secondaryFillAlpha = 0x40;
 
-    // Curve points stay within a few plot heights: far-off levels lie outside the plot either
-    // way, and bounded coordinates keep the fill and the stroke cheap.
-    constexpr float curveYLimitInHeights = 4.0f;
-
     const juce::PathStrokeType curveStroke { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
 
     const char* modeName (int channelMode)
@@ -236,6 +232,15 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
 }
 
 //==============================================================================
+float SpectrumAnalyzer::heldNearPlot (float y, float height) noexcept
+{
+    // Far-off levels lie outside the plot either way; bounded coordinates keep the fills and
+    // strokes cheap and within what the renderer's integer clip arithmetic holds.
+    constexpr float limitInHeights = 4.0f;
+    const auto limit = limitInHeights * std::abs (height);
+    return std::isfinite (y) ? juce::jlimit (-limit, height + limit, y) : height;
+}
+
 void SpectrumAnalyzer::updateDisplayMapping() noexcept
 {
     const auto logMin = std::log2 (axis.minFreq);
@@ -292,7 +297,6 @@ void SpectrumAnalyzer::buildCurvePath (juce::Path& path, const std::vector<float
     path.preallocateSpace (numDisplayPoints * floatsPerCubic + 16);
 
     const auto range = displayRange();
-    const auto yLimit = curveYLimitInHeights * std::abs (height);
     std::array<juce::Point<float>, numDisplayPoints> p;
 
     for (int i = 0; i < numDisplayPoints; ++i)
@@ -303,7 +307,7 @@ void SpectrumAnalyzer::buildCurvePath (juce::Path& path, const std::vector<float
         if (point.lastBin >= point.firstBin)
             value = *std::max_element (db.begin() + point.firstBin, db.begin() + point.lastBin + 1);
         const auto y = range.yForDb (value, height);
-        p[(size_t) i] = { point.x, std::isfinite (y) ? juce::jlimit (-yLimit, height + yLimit, y) : height };
+        p[(size_t) i] = { point.x, heldNearPlot (y, height) };
     }
 
     if (closed)

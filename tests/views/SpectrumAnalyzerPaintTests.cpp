@@ -374,12 +374,16 @@ TEST_F (PaintFixture, FarOffRangesAndAHugeDrawingScaleDrawWithoutTrouble)
 {
     // Levels a billion dB off put the 0 dB label box and the grid far outside int range before
     // they are held to whole pixels; a zoomed transform keeps the grid's cached scale.
-    analyzer.setDbRange (1.0e10f, 1.0e10f + 4096.0f);
     analyzer.setFreqRange (1.0f, 3.0e38f);
     analyzer.onFrequencyAudition = [] (bool, float, float) {};
-    analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 200.0f, juce::ModifierKeys::rightButtonModifier));
-    analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 10.0f, juce::ModifierKeys::leftButtonModifier));
-    EXPECT_EQ (ImageProbes::render (analyzer).getWidth(), 900);
+
+    for (const auto low : { 1.0e10f, -1.0e10f })
+    {
+        analyzer.setDbRange (low, low + 4096.0f);
+        analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 200.0f, juce::ModifierKeys::rightButtonModifier));
+        analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 10.0f, juce::ModifierKeys::leftButtonModifier));
+        EXPECT_EQ (ImageProbes::render (analyzer).getWidth(), 900);
+    }
 
     juce::Image small (juce::Image::RGB, 50, 50, true);
     {
