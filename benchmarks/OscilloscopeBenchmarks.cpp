@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -59,11 +58,6 @@ namespace
         double ppq = 0.0;
     };
 
-    double averageMs (std::chrono::steady_clock::time_point start, benchmark::IterationCount iterations)
-    {
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / (double) iterations;
-    }
 }
 
 // One analysis pass of 768 new samples at 48 kHz with spectral colouring on, in each sweep,
@@ -80,12 +74,24 @@ static void oscilloscopePass (benchmark::State& state)
     if (sweep == Sweep::held)
         rig.pass (false);
 
-    const auto start = std::chrono::steady_clock::now();
+    // A pass draws its new columns into the waveform image that the last paint left; when a
+    // pass marks the image for a rebuild (a new TRN cycle), the paint that follows is not timed.
+    juce::Image image (juce::Image::RGB, rig.view.getWidth(), rig.view.getHeight(), true);
+    juce::Graphics g (image);
+    rig.view.paintEntireComponent (g, false);
 
     for (auto _ : state)
+    {
         rig.pass (sweep == Sweep::tempoLocked);
 
-    state.counters["pass_ms"] = averageMs (start, state.iterations());
+        if (rig.view.needsWaveformRebuild())
+        {
+            state.PauseTiming();
+            rig.view.paintEntireComponent (g, false);
+            state.ResumeTiming();
+        }
+    }
+
     state.counters["window"] = rig.view.getWindowLength();
 }
 
@@ -97,7 +103,7 @@ BENCHMARK (oscilloscopePass)
     ->Args ({ (int) Sweep::held,        7, ChannelMode::midSide })
     ->Args ({ (int) Sweep::freeRunning, 0, ChannelMode::midSide })
     ->Args ({ (int) Sweep::tempoLocked, 0, ChannelMode::midSide })
-    ->Unit (benchmark::kMicrosecond);
+    ->Unit (benchmark::kMillisecond);
 
 // One paint at 1100 x 600 of a full eight-bar window while the host plays. range(0) = 1 makes
 // every paint rebuild the waveform image (what a zoom, pan, theme change or resize costs).
@@ -113,8 +119,6 @@ static void oscilloscopePaint (benchmark::State& state)
     juce::Graphics g (image);
     rig.view.paintEntireComponent (g, false);
 
-    const auto start = std::chrono::steady_clock::now();
-
     bool reference = false;
 
     for (auto _ : state)
@@ -127,8 +131,6 @@ static void oscilloscopePaint (benchmark::State& state)
 
         rig.view.paintEntireComponent (g, false);
     }
-
-    state.counters["paint_ms"] = averageMs (start, state.iterations());
 }
 
-BENCHMARK (oscilloscopePaint)->ArgNames ({ "rebuild" })->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oscilloscopePaint)->ArgNames ({ "rebuild" })->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

@@ -114,7 +114,7 @@ static void spectrumPaintAfterFrame (benchmark::State& state)
     const auto width = (int) state.range (0);
     const auto height = (int) state.range (1);
     AnalyzerSetup setup (width, height, state.range (2) != 0);
-    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Image image (juce::Image::RGB, width, height, true);   // an opaque window's back buffer
     double total = 0.0;
 
     for (auto _ : state)
@@ -134,7 +134,7 @@ static void spectrumPaintCached (benchmark::State& state)
     const auto width = (int) state.range (0);
     const auto height = (int) state.range (1);
     AnalyzerSetup setup (width, height, state.range (2) != 0);
-    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Image image (juce::Image::RGB, width, height, true);   // an opaque window's back buffer
     paintMilliseconds (setup.analyzer, image);
     double total = 0.0;
     int step = 0;

@@ -64,10 +64,19 @@ namespace
         }
     }
 
-    juce::Image canvasFor (float scale)
+    /** A 1100 x 600 view's picture at a display scale, with a context drawing in view pixels. */
+    struct Canvas
     {
-        return juce::Image (juce::Image::ARGB, juce::roundToInt (1100 * scale), juce::roundToInt (600 * scale), true);
-    }
+        explicit Canvas (float scale)
+            : image (juce::Image::ARGB, juce::roundToInt (1100 * scale), juce::roundToInt (600 * scale), true),
+              g (image)
+        {
+            g.addTransform (juce::AffineTransform::scale (scale));
+        }
+
+        juce::Image image;
+        juce::Graphics g;
+    };
 
     PeakHoldCurves& preparedHold()
     {
@@ -103,9 +112,8 @@ static void peakHoldDrawCached (benchmark::State& state)
 {
     const auto scale = (float) state.range (0);
     auto& hold = preparedHold();
-    auto canvas = canvasFor (scale);
-    juce::Graphics g (canvas);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    Canvas canvas (scale);
+    auto& g = canvas.g;
     hold.draw (g, plot1100, true, true, true, mid, side, refMid, refSide);
 
     for (auto _ : state)
@@ -117,9 +125,8 @@ static void peakHoldDrawRerender (benchmark::State& state)
 {
     const auto scale = (float) state.range (0);
     auto& hold = preparedHold();
-    auto canvas = canvasFor (scale);
-    juce::Graphics g (canvas);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    Canvas canvas (scale);
+    auto& g = canvas.g;
 
     for (auto _ : state)
     {
@@ -129,16 +136,15 @@ static void peakHoldDrawRerender (benchmark::State& state)
     }
 }
 
-// A paint of a loaded target curve: both display paths rebuilt, both dashed strokes drawn.
+// A paint of a loaded target curve over an unchanged range: both dashed curves drawn.
 static void targetCurvePaint (benchmark::State& state)
 {
     const auto scale = (float) state.range (0);
     TargetCurve curve;
     curve.loadFromText (TargetCurveFile::createText ({}, busySpectrum (-3.0f), busySpectrum (-15.0f)));
 
-    auto canvas = canvasFor (scale);
-    juce::Graphics g (canvas);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    Canvas canvas (scale);
+    auto& g = canvas.g;
     const SpectrumDisplayRange range;
 
     for (auto _ : state)
@@ -159,9 +165,8 @@ static void probePaint (benchmark::State& state)
     for (int i = 0; i < 20; ++i)
         probe.pushReading (300 + i, primary, secondary, primary, secondary);
 
-    auto canvas = canvasFor (scale);
-    juce::Graphics g (canvas);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    Canvas canvas (scale);
+    auto& g = canvas.g;
     const FrequencyProbe::CurveColours colours { mid, side, refMid, refSide };
 
     for (auto _ : state)

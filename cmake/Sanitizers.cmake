@@ -8,3 +8,13 @@ elseif(QVEXTREL_SANITIZER STREQUAL "thread")
 elseif(NOT QVEXTREL_SANITIZER STREQUAL "")
     message(FATAL_ERROR "QVEXTREL_SANITIZER must be address, thread or empty, not ${QVEXTREL_SANITIZER}")
 endif()
+
+# JUCE's GIF decoder reads two bytes before its buffer on the first block of every GIF (the
+# built-in drag cursor is one): a fault of JUCE's that we cannot mend, so the bounds check is left
+# out of the module file that holds it, and only there.
+function(qvextrel_exempt_juce_graphics_from_bounds_check)
+    if(QVEXTREL_SANITIZER STREQUAL "address")
+        set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp
+            PROPERTIES COMPILE_OPTIONS -fno-sanitize=bounds)
+    endif()
+endfunction()

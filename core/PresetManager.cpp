@@ -3,21 +3,10 @@
 #include "DurableFileWriter.h"
 #include "PluginState.h"
 #include "SafeXml.h"
+#include "UserFolders.h"
 
 namespace
 {
-    /** The user's application-data folder, or an empty File when there is none. On Linux JUCE
-        derives it from the home folder and, without one, would name a folder under the root. */
-    juce::File findApplicationDataFolder()
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        if (juce::File::getSpecialLocation (juce::File::userHomeDirectory) == juce::File())
-            return {};
-       #endif
-
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    }
-
     bool isWindowsDeviceName (const juce::String& name)
     {
         // Windows opens the device for these names whatever extension follows.
@@ -70,7 +59,7 @@ namespace
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
     : parameters (parameterTree)
 {
-    if (const auto base = findApplicationDataFolder(); base != juce::File())
+    if (const auto base = UserFolders::findApplicationDataFolder(); base != juce::File())
     {
         presetDirectory = base.getChildFile ("KelmoAudio/qVextrel/Presets");
         presetDirectory.createDirectory();

@@ -95,10 +95,15 @@ void HintBar::paint (juce::Graphics& g)
 {
     g.fillAll (ThemePalette::background.withAlpha ((juce::uint8) 0xF2));
 
+    // A bar narrower than its pill groups leaves no room for the hint.
     const auto hintArea = getHintArea().toFloat();
-    juce::TextLayout layout;
-    layout.createLayout (makeHintText (key, text), hintArea.getWidth(), hintArea.getHeight());
-    layout.draw (g, hintArea);
+
+    if (! hintArea.isEmpty())
+    {
+        juce::TextLayout layout;
+        layout.createLayout (makeHintText (key, text), hintArea.getWidth(), hintArea.getHeight());
+        layout.draw (g, hintArea);
+    }
 
     g.setFont (UIFonts::getMonoBoldFont (hintFontHeight));
     g.setColour (ThemePalette::textDim);

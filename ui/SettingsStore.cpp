@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "core/UserFolders.h"
+
 #include <cmath>
 #include <limits>
 
@@ -132,19 +134,6 @@ namespace SettingsStore
             set (Keys::curveDecay,    (double) settings.getCurveDecay());
             set (Keys::slopeDb,       (double) settings.getSlopeDb());
         }
-
-        /** The user's application-data folder, or an empty File when there is none. On Linux
-            JUCE derives it from the home folder and, without one, would name a folder under
-            the root. */
-        juce::File findApplicationDataFolder()
-        {
-           #if JUCE_LINUX || JUCE_BSD
-            if (juce::File::getSpecialLocation (juce::File::userHomeDirectory) == juce::File())
-                return {};
-           #endif
-
-            return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-        }
     }
 
     //==============================================================================
@@ -166,7 +155,7 @@ namespace SettingsStore
 
     juce::File getSettingsFileLocation()
     {
-        const auto folder = findApplicationDataFolder();
+        const auto folder = UserFolders::findApplicationDataFolder();
 
         if (folder == juce::File())
             return {};

@@ -45,6 +45,10 @@ bool AudioVisualizerBase::isShownInHierarchy() const noexcept
         if (! c->isVisible())
             return false;
 
+    // A window that the host minimised shows nothing either.
+    if (auto* peer = getPeer())
+        return ! peer->isMinimised();
+
     return true;
 }
 

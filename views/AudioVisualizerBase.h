@@ -47,9 +47,9 @@ protected:
         asks for that itself). */
     virtual bool isDisplaySuspended() const   { return false; }
 
-    /** True while this view and every component above it is visible; a view not placed in any
-        parent counts as shown when it is visible itself (a view in a hidden editor, or switched
-        away, analyses nothing). */
+    /** True while this view and every component above it is visible and its window, if it has
+        one, is not minimised; a view not placed in any parent counts as shown when it is visible
+        itself (a view in a hidden editor, or switched away, analyses nothing). */
     bool isShownInHierarchy() const noexcept;
 
     void resetFifo (int capacity) noexcept     { fifo.reset (capacity); }

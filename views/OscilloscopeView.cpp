@@ -146,6 +146,7 @@ void OscilloscopeView::clearDisplay()
 void OscilloscopeView::sampleRateChanged()
 {
     renderGridImage();
+    repaint();
 }
 
 void OscilloscopeView::resized()
@@ -225,6 +226,17 @@ void OscilloscopeView::setScroll (float newScroll)
     repaint();
 }
 
+juce::MouseCursor::StandardCursorType OscilloscopeView::getPanCursor() noexcept
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE draws its grabbing hand on X11 from an embedded GIF, and its GIF decoder reads
+    // outside an array while doing so; the pointing hand is a native X cursor.
+    return juce::MouseCursor::PointingHandCursor;
+   #else
+    return juce::MouseCursor::DraggingHandCursor;
+   #endif
+}
+
 bool OscilloscopeView::isInPlot (juce::Point<float> position) const noexcept
 {
     return position.x >= plotArea.getX() && position.y >= plotArea.getY()
@@ -239,7 +251,7 @@ void OscilloscopeView::mouseDown (const juce::MouseEvent& e)
     dragging = true;
     dragStartScroll = scroll;
     dragStartX = e.x;
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor (getPanCursor());
 }
 
 void OscilloscopeView::mouseDrag (const juce::MouseEvent& e)

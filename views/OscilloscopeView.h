@@ -53,6 +53,10 @@ public:
     /** Window positions per spectral-colouring block: one hue per trace per block. */
     static constexpr int hueBlockSize = 512;
 
+    /** The most hue blocks one tempo-locked pass computes (two transforms each); a longer
+        stretch without hues is caught up over the following passes. */
+    static constexpr int maxHueBlocksPerPass = 16;
+
     OscilloscopeView();
     ~OscilloscopeView() override;
 
@@ -144,6 +148,7 @@ public:
     const std::vector<float>& getSecondaryHues() const noexcept    { return secondaryHues; }
     const juce::Image& getWaveformImage() const noexcept           { return waveformImage; }
     const juce::Image& getGridImage() const noexcept               { return gridImage; }
+    bool needsWaveformRebuild() const noexcept                     { return waveformDirty; }
 
     /** The length the window really shows, in ms: displayMs, or less when the window is capped
         at the history. The time labels follow it. */
@@ -152,7 +157,7 @@ public:
 protected:
     void processNewSamples (int numNewSamples) override;
     void sampleRateChanged() override;
-    bool isDisplaySuspended() const override                  { return frozen; }
+    bool isDisplaySuspended() const override                  { return true; }   // the pass repaints what it changed
 
 private:
     struct VisibleRange
@@ -182,6 +187,7 @@ private:
     float getClampedScroll() const noexcept;
     void setScroll (float newScroll);
     bool isInPlot (juce::Point<float> position) const noexcept;
+    static juce::MouseCursor::StandardCursorType getPanCursor() noexcept;
 
     double bpm = 120.0;
     int timeDivision = 2;
@@ -205,6 +211,7 @@ private:
     juce::Image gridImage;
     juce::Image waveformImage;
     bool waveformDirty = true;
+    bool columnsDrawn = false;      // set by a pass that drew or wrote columns
     juce::Rectangle<float> plotArea;
 
     std::atomic<double> transportPpq { 0.0 };

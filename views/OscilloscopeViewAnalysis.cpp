@@ -120,26 +120,34 @@ void OscilloscopeView::processNewSamples (int numNewSamples)
 
     const auto newLength = computeWindowLength (displayMs, sampleRate, historySize);
 
-    if (newLength != windowLength)
+    // The ticks leave repainting to this pass: a held picture costs no paint at all.
+    const auto windowResized = newLength != windowLength;
+    const auto oldWriteIndex = writeIndex;
+    columnsDrawn = false;
+
+    if (windowResized)
         resizeWindow (newLength);
 
-    if (newLength < 1)
-        return;
-
-    if (transportPlaying.load (std::memory_order_relaxed))
+    if (newLength >= 1)
     {
-        // A position that is not a finite number says nothing about where the bar lies.
-        const auto ppq = transportPpq.load (std::memory_order_relaxed);
+        if (transportPlaying.load (std::memory_order_relaxed))
+        {
+            // A position that is not a finite number says nothing about where the bar lies.
+            const auto ppq = transportPpq.load (std::memory_order_relaxed);
 
-        if (std::isfinite (ppq))
-            runTempoLockedSweep (ppq, newLength, numNewSamples);
+            if (std::isfinite (ppq))
+                runTempoLockedSweep (ppq, newLength, numNewSamples);
+        }
+        else if (! hasPlayed)
+        {
+            runFreeRunningSweep (newLength, numNewSamples);
+        }
 
-        return;
+        // Otherwise the host has stopped after playing: the picture is held.
     }
 
-    // After a stop the picture is held.
-    if (! hasPlayed)
-        runFreeRunningSweep (newLength, numNewSamples);
+    if (columnsDrawn || windowResized || writeIndex != oldWriteIndex)
+        repaint();
 }
 
 void OscilloscopeView::runTempoLockedSweep (double ppq, int windowSize, int newSamples)
@@ -201,15 +209,23 @@ void OscilloscopeView::runTempoLockedSweep (double ppq, int windowSize, int newS
     if (spectralColoring)
     {
         // One hue per block of positions, from the samples up to the play position only. A
-        // frame centred on a block near the play position would reach past it into silence,
-        // and that edge alone reads as bright, broadband sound: such frames end at the play
-        // position instead.
-        auto h = juce::jmin (hueWriteIndex, from);
+        // frame centred on a block near either end of that stretch would reach past it into
+        // silence, and that edge alone reads as bright, broadband sound: frames are kept
+        // inside 0..u - 1, and until the stretch holds one frame (early in a cycle) the hues
+        // wait for the following passes. Windows shorter than a frame take what they have.
+        //
+        // Positions below hueWriteIndex have their hue. A long stretch without hues (colouring
+        // switched on late in a long window, the first locked pass) is caught up a few blocks
+        // per pass, so that no tick stalls the message thread for a million-sample window.
+        constexpr auto halfFrame = SpectralCentroidTracker::fftSize / 2;
+        const auto hueStart = juce::jmin (hueWriteIndex, from);
+        const auto canColour = u >= SpectralCentroidTracker::fftSize || u == windowSize;
+        auto h = hueStart;
 
-        while (h < u)
+        for (int blocks = 0; canColour && h < u && blocks < maxHueBlocksPerPass; ++blocks)
         {
             const auto e = juce::jmin (h + hueBlockSize, u);
-            const auto centre = juce::jmin ((h + e) / 2, u - SpectralCentroidTracker::fftSize / 2);
+            const auto centre = juce::jmin (juce::jmax ((h + e) / 2, juce::jmin (halfFrame, u - halfFrame)), u - halfFrame);
             const auto primaryHue = centroidTracker.computeHue (primaryBuffer.data(), u, centre, sampleRate);
             const auto secondaryHue = centroidTracker.computeHue (secondaryBuffer.data(), u, centre, sampleRate);
 
@@ -218,7 +234,15 @@ void OscilloscopeView::runTempoLockedSweep (double ppq, int windowSize, int newS
             h = e;
         }
 
-        hueWriteIndex = u;
+        hueWriteIndex = h;
+
+        // Columns written by earlier passes that have only now got their hue.
+        if (hueStart < from)
+            drawNewColumns (hueStart, juce::jmin (h, from));
+    }
+    else
+    {
+        hueWriteIndex = juce::jmin (hueWriteIndex, from);
     }
 
     drawNewColumns (from, u);

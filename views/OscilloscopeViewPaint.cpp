@@ -132,6 +132,8 @@ void OscilloscopeView::refreshWaveformImage()
 
 void OscilloscopeView::drawNewColumns (int from, int to)
 {
+    columnsDrawn = true;
+
     // A dirty image is redrawn whole at the next paint anyway.
     if (! waveformDirty)
         renderWaveformRange (from, to);

@@ -101,6 +101,12 @@ juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colou
 
     juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
                        juce::roundToInt ((float) height * scale), true, juce::NativeImageType());
+    drawHold (image, path, colour, scale);
+    return image;
+}
+
+void PeakHoldCurves::drawHold (juce::Image& image, const juce::Path& path, juce::Colour colour, float scale)
+{
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
 
@@ -113,8 +119,6 @@ juce::Image PeakHoldCurves::renderHoldImage (const juce::Path& path, juce::Colou
         g.setColour (colour.withAlpha (pass.alpha));
         g.strokePath (path, juce::PathStrokeType (pass.thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
-
-    return image;
 }
 
 juce::RectangleList<int> PeakHoldCurves::inkArea (const juce::Path& path, int width, int height)
@@ -192,6 +196,9 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
     auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     scale = scale >= 0.25f && scale <= 4.0f ? scale : 1.0f;
 
+    // Same size and scale: a new rendering can reuse the old images' pixels.
+    const auto sameGeometry = ! boundsChanged && scale == cachedScale;
+
     if (boundsChanged || colours != cachedColours || scale != cachedScale)
     {
         imagesDirty = true;
@@ -208,8 +215,24 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
 
     const auto render = [&] (const juce::Path& path, size_t index, juce::Image& image)
     {
-        image = renderHoldImage (path, colours[index], width, height, scale);
-        inkAreas[index] = inkArea (path, width, height);
+        ++numImageRenders;
+        auto& area = inkAreas[index];
+
+        // An image no one else holds is cleared where the old curve was and drawn on again:
+        // a new one would be allocated and cleared whole, which costs more than the strokes.
+        if (sameGeometry && image.isValid() && image.getReferenceCount() == 1 && ! path.isEmpty())
+        {
+            for (const auto& r : area)
+                image.clear ((r.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+
+            drawHold (image, path, colours[index], scale);
+        }
+        else
+        {
+            image = renderHoldImage (path, colours[index], width, height, scale);
+        }
+
+        area = inkArea (path, width, height);
     };
 
     if (imagesDirty)

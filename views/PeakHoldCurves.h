@@ -69,12 +69,17 @@ public:
     const juce::Image& getGhostSecondaryImage() const noexcept       { return ghostSecondaryImage; }
 
     bool areImagesDirty() const noexcept                             { return imagesDirty; }
+
+    /** How many held-curve images have been rendered so far (each draw that had to render
+        counts one per image). */
+    int getNumImageRenders() const noexcept                          { return numImageRenders; }
     bool areGhostImagesDirty() const noexcept                        { return ghostImagesDirty; }
 
     /** A curve colour as the hold draws it: 45 % of the way to white. */
     static juce::Colour holdColour (juce::Colour curveColour)        { return curveColour.interpolatedWith (juce::Colours::white, 0.45f); }
 
 private:
+    static void drawHold (juce::Image& image, const juce::Path& path, juce::Colour colour, float scale);
     static bool raise (std::vector<float>& primaryHeld, std::vector<float>& secondaryHeld,
                        const std::vector<float>& primaryDb, const std::vector<float>& secondaryDb, int numBins) noexcept;
 
@@ -89,6 +94,7 @@ private:
     juce::Rectangle<float> cachedBounds;
     std::array<juce::Colour, 4> cachedColours {};
     float cachedScale = 1.0f;
+    int numImageRenders = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeakHoldCurves)
 };

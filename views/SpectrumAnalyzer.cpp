@@ -259,13 +259,6 @@ void SpectrumAnalyzer::fillDb (std::vector<float>& values) const
 void SpectrumAnalyzer::repaintCurves()
 {
     sceneDirty = true;
-    holdLayerDirty = true;
-    repaint();
-}
-
-void SpectrumAnalyzer::repaintFrame()
-{
-    sceneDirty = true;
     repaint();
 }
 
@@ -338,7 +331,7 @@ void SpectrumAnalyzer::processNewSamples (int numNewSamples)
         takeProbeReading();
 
     if (madeMainFrame || madeGhostFrame)
-        repaintFrame();
+        repaintCurves();
     else if (probe.isActive())
         repaint (plotBounds.withWidth (30.0f).getSmallestIntegerContainer().expanded (1));   // the range bars
 }
@@ -427,7 +420,6 @@ void SpectrumAnalyzer::updatePeakHold (bool ghostPair, int tick)
         peakHold.rebuildPaths (plotBounds.getWidth(), plotBounds.getHeight(), curveBuilder());
 
     dirty = false;
-    holdLayerDirty = true;
 }
 
 void SpectrumAnalyzer::takeProbeReading() noexcept

@@ -212,7 +212,6 @@ private:
     void applyEngineSampleRate();
     void fillDb (std::vector<float>& values) const;
     void repaintCurves();
-    void repaintFrame();
 
     //==============================================================================
     // Drawing (SpectrumAnalyzerPaint.cpp)
@@ -223,10 +222,18 @@ private:
     void drawGlow (juce::Graphics& g) const;
     void drawModeLabel (juce::Graphics& g) const;
     void renderScene (float scale);
-    void drawHoldLayer (juce::Graphics& g, float scale);
     void drawCurveLayers (juce::Graphics& g);
     void drawSpectrumCurves (juce::Graphics& g);
-    float paintScale() const;
+    /** A curve's y in a plot of the given height, held within a few plot heights of it. */
+    static float heldNearPlot (float y, float height) noexcept;
+
+    /** A position truncated to whole pixels, held within a million pixels first: a far-off
+        level or frequency must not overflow the conversion. */
+    static float truncatedPixel (float v) noexcept
+    {
+        return (float) (int) juce::jlimit (-1.0e6f, 1.0e6f, std::isfinite (v) ? v : 0.0f);
+    }
+
     juce::Colour mainPrimaryColour() const noexcept   { return referenceMode ? refMidColour : midColour; }
     juce::Colour mainSecondaryColour() const noexcept { return referenceMode ? refSideColour : sideColour; }
     juce::Colour ghostPrimaryColour() const noexcept  { return referenceMode ? midColour : refMidColour; }
@@ -318,11 +325,6 @@ private:
     // a paint between two frames (the pointer moved) copies it and draws the overlays.
     juce::Image sceneImage;
     bool sceneDirty = true;
-
-    // The held curves composed into one layer, drawn again only when the hold or how it is
-    // shown changed (at most every third tick), so a new scene blends one layer, not four.
-    juce::Image holdLayer;
-    bool holdLayerDirty = true;
 
     int smoothingMode = 0;
     float curveDecay = 0.95f;

@@ -256,7 +256,7 @@ void SpectrumAnalyzer::buildAuditionCurve (float width, float height)
     {
         const auto f = std::exp2 ((float) i / (float) (numDisplayPoints - 1) * logSpan + logMin);
         const auto response = auditionResponseDb (f, audition.frequency, audition.q);
-        path.lineTo (axis.xForFrequency (f, width), range.yForDb (std::max (response, minDb), height));
+        path.lineTo (axis.xForFrequency (f, width), heldNearPlot (range.yForDb (std::max (response, minDb), height), height));
     }
 
     path.lineTo (width, height);
@@ -280,12 +280,16 @@ void SpectrumAnalyzer::drawFrequencyAudition (juce::Graphics& g) const
                                       plotBounds.getY() + zeroDbY - labelHeight - labelGapAboveZeroDb,
                                       (float) audition.labelWidth, labelHeight);
 
+    // With 0 dB far outside the level range the label lies off the view: nothing to draw.
+    if (! box.intersects (getLocalBounds().toFloat()))
+        return;
+
     g.setColour (backgroundColour.withAlpha ((juce::uint8) 0xBF));
     g.fillRoundedRectangle (box, 3.0f);
 
     g.setColour (auditionColour);
     g.setFont (labelFont);
-    g.drawText (audition.label, juce::Rectangle<float> ((float) (int) box.getX(), (float) (int) box.getY(),
+    g.drawText (audition.label, juce::Rectangle<float> (truncatedPixel (box.getX()), truncatedPixel (box.getY()),
                                                         box.getWidth(), box.getHeight()),
                 juce::Justification::centred, true);
 }
@@ -313,8 +317,8 @@ void SpectrumAnalyzer::drawBandHighlight (juce::Graphics& g) const
     g.setColour (ThemePalette::accent.withAlpha ((juce::uint8) 0x99));
 
     if (lo > axis.minFreq)
-        g.drawVerticalLine ((int) x1, top, bottom);
+        g.drawVerticalLine ((int) truncatedPixel (x1), top, bottom);
 
     if (hi < axis.maxFreq)
-        g.drawVerticalLine ((int) x2, top, bottom);
+        g.drawVerticalLine ((int) truncatedPixel (x2), top, bottom);
 }

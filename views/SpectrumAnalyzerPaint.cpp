@@ -46,10 +46,6 @@ namespace
     constexpr juce::uint8 primaryFillAlpha = 0x4C;
     constexpr juce::uint8 secondaryFillAlpha = 0x40;
 
-    // Curve points stay within a few plot heights: far-off levels lie outside the plot either
-    // way, and bounded coordinates keep the fill and the stroke cheap.
-    constexpr float curveYLimitInHeights = 4.0f;
-
     const juce::PathStrokeType curveStroke { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
 
     const char* modeName (int channelMode)
@@ -142,7 +138,6 @@ void SpectrumAnalyzer::renderBackgroundImage()
 
     updateDisplayMapping();
     sceneDirty = true;
-    holdLayerDirty = true;
 }
 
 void SpectrumAnalyzer::drawBandStrip (juce::Graphics& g) const
@@ -169,20 +164,20 @@ void SpectrumAnalyzer::drawBandStrip (juce::Graphics& g) const
             g.setColour (ThemePalette::accent);
 
             if (lo > axis.minFreq)
-                g.fillRect (juce::Rectangle<float> ((float) (int) x1, stripTop, 1.0f, stripHeight));
+                g.fillRect (juce::Rectangle<float> (truncatedPixel (x1), stripTop, 1.0f, stripHeight));
 
             if (hi < axis.maxFreq)
-                g.fillRect (juce::Rectangle<float> ((float) (int) x2, stripTop, 1.0f, stripHeight));
+                g.fillRect (juce::Rectangle<float> (truncatedPixel (x2), stripTop, 1.0f, stripHeight));
         }
 
         g.setColour (labelColour);
-        g.drawText (band.name, juce::Rectangle<float> ((float) (int) x1, stripTop, (float) (int) (x2 - x1), stripHeight),
+        g.drawText (band.name, juce::Rectangle<float> (truncatedPixel (x1), stripTop, truncatedPixel (x2 - x1), stripHeight),
                     juce::Justification::centred, false);
 
         if (! selected && axis.minFreq < band.highHz && band.highHz < axis.maxFreq)
         {
             g.setColour (gridColour);
-            g.fillRect (juce::Rectangle<float> ((float) (int) (axis.xForFrequency (band.highHz, plotWidth) + plotX),
+            g.fillRect (juce::Rectangle<float> (truncatedPixel (axis.xForFrequency (band.highHz, plotWidth) + plotX),
                                                 stripTop, 1.0f, stripHeight));
         }
     }
@@ -204,7 +199,7 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
         if (line.value < axis.minFreq || line.value > axis.maxFreq)
             continue;
 
-        const auto x = (float) (int) (axis.xForFrequency (line.value, plot.getWidth()) + plot.getX());
+        const auto x = truncatedPixel (axis.xForFrequency (line.value, plot.getWidth()) + plot.getX());
 
         if (plot.getHeight() > 0.0f)
         {
@@ -213,7 +208,7 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
         }
 
         g.setColour (ThemePalette::axisLabel);
-        g.drawText (line.label, juce::Rectangle<float> (x - 15.0f, (float) (int) plot.getBottom() + 6.0f, 30.0f, 16.0f),
+        g.drawText (line.label, juce::Rectangle<float> (x - 15.0f, truncatedPixel (plot.getBottom()) + 6.0f, 30.0f, 16.0f),
                     juce::Justification::centredTop, true);
     }
 
@@ -222,7 +217,7 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
         if (line.value < minDb || line.value > maxDb)
             continue;
 
-        const auto y = (float) (int) (displayRange().yForDb (line.value, plot.getHeight()) + plot.getY());
+        const auto y = truncatedPixel (displayRange().yForDb (line.value, plot.getHeight()) + plot.getY());
 
         if (plot.getWidth() > 0.0f)
         {
@@ -237,6 +232,15 @@ void SpectrumAnalyzer::drawGrid (juce::Graphics& g) const
 }
 
 //==============================================================================
+float SpectrumAnalyzer::heldNearPlot (float y, float height) noexcept
+{
+    // Far-off levels lie outside the plot either way; bounded coordinates keep the fills and
+    // strokes cheap and within what the renderer's integer clip arithmetic holds.
+    constexpr float limitInHeights = 4.0f;
+    const auto limit = limitInHeights * std::abs (height);
+    return std::isfinite (y) ? juce::jlimit (-limit, height + limit, y) : height;
+}
+
 void SpectrumAnalyzer::updateDisplayMapping() noexcept
 {
     const auto logMin = std::log2 (axis.minFreq);
@@ -293,7 +297,6 @@ void SpectrumAnalyzer::buildCurvePath (juce::Path& path, const std::vector<float
     path.preallocateSpace (numDisplayPoints * floatsPerCubic + 16);
 
     const auto range = displayRange();
-    const auto yLimit = curveYLimitInHeights * std::abs (height);
     std::array<juce::Point<float>, numDisplayPoints> p;
 
     for (int i = 0; i < numDisplayPoints; ++i)
@@ -304,7 +307,7 @@ void SpectrumAnalyzer::buildCurvePath (juce::Path& path, const std::vector<float
         if (point.lastBin >= point.firstBin)
             value = *std::max_element (db.begin() + point.firstBin, db.begin() + point.lastBin + 1);
         const auto y = range.yForDb (value, height);
-        p[(size_t) i] = { point.x, std::isfinite (y) ? juce::jlimit (-yLimit, height + yLimit, y) : height };
+        p[(size_t) i] = { point.x, heldNearPlot (y, height) };
     }
 
     if (closed)
@@ -346,11 +349,12 @@ void SpectrumAnalyzer::buildCurvePath (juce::Path& path, const std::vector<float
 //==============================================================================
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
+    // Drawn at another pixel scale than the cached grid (another screen, a scaled snapshot):
+    // the grid is redrawn once for it, so it stays sharp. A scale beyond any screen's (a
+    // zoomed transform) keeps the cached one rather than allocate a giant image.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    // Drawn at another pixel scale than the cached grid (another screen, a scaled snapshot):
-    // the grid is redrawn once for it, so it stays sharp.
-    if (backgroundImage.isValid() && scale > 0.0f && scale != backgroundScale)
+    if (backgroundImage.isValid() && scale >= 0.25f && scale <= 4.0f && scale != backgroundScale)
     {
         backgroundScale = scale;
         renderBackgroundImage();
@@ -422,40 +426,14 @@ void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g)
 
     drawSpectrumCurves (g);
 
-    drawHoldLayer (g, backgroundScale);
+    peakHold.draw (g, plotBounds, showPrimary, showSecondary, showGhost,
+                   mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
 
     if (targetCurve.isValid() && targetVisible)
     {
         targetCurve.updateDisplayPaths (displayRange(), plotBounds.getWidth(), plotBounds.getHeight());
         targetCurve.draw (g, plotBounds, showPrimary, showSecondary, ghostPrimaryColour(), ghostSecondaryColour());
     }
-}
-
-void SpectrumAnalyzer::drawHoldLayer (juce::Graphics& g, float scale)
-{
-    if (! peakHold.isEnabled())
-    {
-        holdLayer = {};
-        return;
-    }
-
-    if (holdLayerDirty || holdLayer.getBounds() != sceneImage.getBounds())
-    {
-        if (holdLayer.getBounds() == sceneImage.getBounds())
-            holdLayer.clear (holdLayer.getBounds());
-        else
-            holdLayer = juce::Image (juce::Image::ARGB, sceneImage.getWidth(), sceneImage.getHeight(), true);
-
-        juce::Graphics layer (holdLayer);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        peakHold.draw (layer, plotBounds, showPrimary, showSecondary, showGhost,
-                       mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
-        holdLayerDirty = false;
-    }
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-    g.drawImageAt (holdLayer, 0, 0);
 }
 
 void SpectrumAnalyzer::drawSpectrumCurves (juce::Graphics& g)

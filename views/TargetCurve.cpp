@@ -17,6 +17,9 @@ void TargetCurve::clear()
     sampleRate = 44100.0;
     primaryPath.clear();
     secondaryPath.clear();
+    primaryDashes.clear();
+    secondaryDashes.clear();
+    pathsCurrent = false;
 }
 
 bool TargetCurve::adopt (TargetCurveFile::Curve&& curve)
@@ -91,13 +94,42 @@ void TargetCurve::buildPath (juce::Path& path, const std::vector<float>& values,
     }
 }
 
+namespace
+{
+    const juce::PathStrokeType dashStroke (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+}
+
+void TargetCurve::buildDashes (juce::Path& dashes, const juce::Path& path)
+{
+    // Dashes of 4 with gaps of 3, each outlined by the same thin stroke; kept as the filled
+    // shape that stroking them would make, at an accuracy good for dense displays too.
+    static constexpr float dashLengths[] { 4.0f, 3.0f };
+    juce::Path dashed;
+    dashStroke.createDashedStroke (dashed, path, dashLengths, 2, {}, 1.0f);
+    dashStroke.createStrokedPath (dashes, dashed, {}, 2.0f);
+}
+
 void TargetCurve::updateDisplayPaths (const SpectrumDisplayRange& range, float width, float height)
 {
     if (! valid || ! (width > 0.0f) || ! (height > 0.0f))
         return;
 
+    const auto sameRange = range.axis.minFreq == pathsRange.axis.minFreq && range.axis.maxFreq == pathsRange.axis.maxFreq
+                        && range.axis.octaves == pathsRange.axis.octaves
+                        && range.minDb == pathsRange.minDb && range.maxDb == pathsRange.maxDb;
+
+    if (pathsCurrent && sameRange && width == pathsWidth && height == pathsHeight)
+        return;
+
     buildPath (primaryPath, primaryDb, range, width, height);
     buildPath (secondaryPath, secondaryDb, range, width, height);
+    buildDashes (primaryDashes, primaryPath);
+    buildDashes (secondaryDashes, secondaryPath);
+
+    pathsRange = range;
+    pathsWidth = width;
+    pathsHeight = height;
+    pathsCurrent = true;
 }
 
 void TargetCurve::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds, bool showPrimary, bool showSecondary,
@@ -111,24 +143,18 @@ void TargetCurve::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds, bo
     g.reduceClipRegion (plot);
     g.setOrigin (plot.getPosition());
 
-    const auto drawDashed = [&g] (const juce::Path& path, juce::Colour colour)
+    const auto drawDashed = [&g] (const juce::Path& dashes, juce::Colour colour)
     {
-        if (path.isEmpty())
+        if (dashes.isEmpty())
             return;
 
-        const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-        static constexpr float dashes[] { 4.0f, 3.0f };
-
-        juce::Path dashed;
-        stroke.createDashedStroke (dashed, path, dashes, 2, {}, 1.0f);
-
         g.setColour (colour.withAlpha ((juce::uint8) 0xB2));
-        g.strokePath (dashed, stroke);
+        g.fillPath (dashes);
     };
 
     if (showSecondary)
-        drawDashed (secondaryPath, secondaryColour);
+        drawDashed (secondaryDashes, secondaryColour);
 
     if (showPrimary)
-        drawDashed (primaryPath, primaryColour);
+        drawDashed (primaryDashes, primaryColour);
 }

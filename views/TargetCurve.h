@@ -30,8 +30,9 @@ public:
     bool isValid() const noexcept                         { return valid; }
 
     /** Rebuilds both 256-point display paths for the range and plot size (nothing unless valid
-        and the size is positive). Points far outside the plot are kept a few plot heights
-        away, where the clip cuts them off. */
+        and the size is positive), with the dashed outlines that draw fills. Points far outside
+        the plot are kept a few plot heights away, where the clip cuts them off. Called on every
+        paint: the same range and size as last time keep the paths as they are. */
     void updateDisplayPaths (const SpectrumDisplayRange& range, float width, float height);
 
     /** The curve's level at a frequency, interpolated between its bins; -100 when empty. */
@@ -49,6 +50,8 @@ public:
     double getSampleRate() const noexcept                       { return sampleRate; }
     const juce::Path& getPrimaryPath() const noexcept           { return primaryPath; }
     const juce::Path& getSecondaryPath() const noexcept         { return secondaryPath; }
+    const juce::Path& getPrimaryDashes() const noexcept         { return primaryDashes; }
+    const juce::Path& getSecondaryDashes() const noexcept       { return secondaryDashes; }
 
     static constexpr int numPathPoints = 256;
 
@@ -59,6 +62,7 @@ private:
     bool adopt (TargetCurveFile::Curve&& curve);
     void buildPath (juce::Path& path, const std::vector<float>& values, const SpectrumDisplayRange& range,
                     float width, float height) const;
+    static void buildDashes (juce::Path& dashes, const juce::Path& path);
 
     bool valid = false;
     std::vector<float> primaryDb, secondaryDb;
@@ -66,6 +70,12 @@ private:
     int numBins = 0;
     double sampleRate = 44100.0;
     juce::Path primaryPath, secondaryPath;
+
+    // The dashed strokes of the two paths, as shapes to fill, and what they were built for.
+    juce::Path primaryDashes, secondaryDashes;
+    SpectrumDisplayRange pathsRange;
+    float pathsWidth = 0.0f, pathsHeight = 0.0f;
+    bool pathsCurrent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetCurve)
 };

@@ -236,6 +236,8 @@ namespace TargetCurveFile
 
     juce::File getDefaultFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        // Without a documents folder the dialog starts where JUCE chooses (an empty start).
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        return documents.isDirectory() ? documents : juce::File();
     }
 }

@@ -64,6 +64,6 @@ namespace TargetCurveFile
         with any old file untouched. */
     bool write (const juce::File& file, const juce::String& text);
 
-    /** Where the dialogs start: the user's documents folder. */
+    /** Where the dialogs start: the user's documents folder, or no folder when there is none. */
     juce::File getDefaultFolder();
 }

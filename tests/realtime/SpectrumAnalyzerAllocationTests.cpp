@@ -2,6 +2,7 @@
 // allocate nothing.
 
 #include "AllocationCounter.h"
+#include "SyntheticMouseEvent.h"
 #include "views/SpectrumAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,7 @@ TEST (SpectrumAnalyzerAllocations, AnalysisPassAllocatesNothingOnceSized)
     analyzer.setShowGhost (true);
 
     // The probe takes a reading on every tick.
-    const juce::Point<float> pointer (400.0f, 200.0f);
-    analyzer.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), pointer, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                          &analyzer, &analyzer, juce::Time(), pointer, juce::Time(), 0, false });
+    analyzer.mouseMove (syntheticMouseEvent (analyzer, { 400.0f, 200.0f }));
 
     juce::Random random (2);
     std::vector<juce::AudioBuffer<float>> blocks;

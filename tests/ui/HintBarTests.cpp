@@ -261,3 +261,19 @@ TEST_F (HintBarTest, ReviewPictureInTheEmbeddedFace)
     EXPECT_FALSE (inkRuns (inkOverBackground (image, bar.fftPill.getBounds().reduced (3), ThemePalette::controlBase,
                                               ThemePalette::accent, true), 0.3f).empty());
 }
+
+TEST_F (HintBarTest, ABarNarrowerThanItsGroupsDrawsNoHint)
+{
+    // The groups sit partly at negative x and the hint area has no width: the bar looks the
+    // same with or without a hint.
+    HintBar bar;
+    bar.setBounds (0, 0, 300, 24);
+    const auto withoutHint = render (bar);
+
+    bar.setHint (viewHint);
+    const auto withHint = render (bar);
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ (withHint.getPixelAt (x, y), withoutHint.getPixelAt (x, y)) << x << ", " << y;
+}

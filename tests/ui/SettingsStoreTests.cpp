@@ -46,23 +46,6 @@ namespace
         s.slope = -4.5f;
         return s;
     }
-
-    void expectSameSettings (RecordingDisplaySettings& a, RecordingDisplaySettings& b)
-    {
-        EXPECT_EQ (a.minDb, b.minDb);
-        EXPECT_EQ (a.maxDb, b.maxDb);
-        EXPECT_EQ (a.minFreq, b.minFreq);
-        EXPECT_EQ (a.maxFreq, b.maxFreq);
-        EXPECT_EQ (a.mid, b.mid);
-        EXPECT_EQ (a.side, b.side);
-        EXPECT_EQ (a.refMid, b.refMid);
-        EXPECT_EQ (a.refSide, b.refSide);
-        EXPECT_EQ (a.smoothing, b.smoothing);
-        EXPECT_EQ (a.fftOrder, b.fftOrder);
-        EXPECT_EQ (a.overlap, b.overlap);
-        EXPECT_EQ (a.decay, b.decay);
-        EXPECT_EQ (a.slope, b.slope);
-    }
 }
 
 TEST (SettingsStore, TheFileLivesInTheApplicationDataFolderBesideThePresets)
@@ -240,14 +223,14 @@ TEST (SettingsStore, FileAndTreeRoundTripsReproduceEverySetting)
     SettingsStore::saveDisplaySettingsToFile (original);
     RecordingDisplaySettings fromFile;
     SettingsStore::loadDisplaySettingsFromFile (fromFile);
-    expectSameSettings (original, fromFile);
+    expectSameValues (SpectrumSettingsValues::of (original), SpectrumSettingsValues::of (fromFile));
 
     juce::ValueTree tree ("DisplaySettings");
     SettingsStore::saveDisplaySettingsToState (original, 1, tree);
     RecordingDisplaySettings fromTree;
     int theme = 2;
     SettingsStore::loadDisplaySettingsFromState (fromTree, theme, tree);
-    expectSameSettings (original, fromTree);
+    expectSameValues (SpectrumSettingsValues::of (original), SpectrumSettingsValues::of (fromTree));
     EXPECT_EQ (theme, 1);
 }
 
@@ -389,7 +372,7 @@ TEST (SettingsStore, InstancesSavingInTurnLeaveAWellFormedFileWithTheLastValues)
 
     RecordingDisplaySettings loaded = unusualSettings();
     SettingsStore::loadDisplaySettingsFromFile (loaded);
-    expectSameSettings (loaded, second);
+    expectSameValues (SpectrumSettingsValues::of (loaded), SpectrumSettingsValues::of (second));
 
     const auto values = ScopedTemporaryHome::readSettingsFile();
     EXPECT_EQ (values.at ("uiTheme"), "1");

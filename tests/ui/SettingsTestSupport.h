@@ -4,10 +4,12 @@
 #include "views/ISpectrumDisplaySettings.h"
 
 #include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -150,4 +152,42 @@ namespace
                 sawNonFinite = sawNonFinite || ! std::isfinite (v);
         }
     };
+
+    /** Every spectrum setting as the getters report it. */
+    struct SpectrumSettingsValues
+    {
+        float minDb, maxDb, minFreq, maxFreq;
+        juce::Colour mid, side, refMid, refSide;
+        int smoothing, fftOrder, overlap;
+        float decay, slope;
+
+        static SpectrumSettingsValues of (ISpectrumDisplaySettings& s)
+        {
+            return { s.getMinDb(), s.getMaxDb(), s.getMinFreq(), s.getMaxFreq(),
+                     s.getMidColour(), s.getSideColour(), s.getRefMidColour(), s.getRefSideColour(),
+                     s.getSmoothingMode(), s.getFftOrder(), s.getOverlapFactor(), s.getCurveDecay(), s.getSlopeDb() };
+        }
+
+        bool allFinite() const
+        {
+            for (auto v : { minDb, maxDb, minFreq, maxFreq, decay, slope })
+                if (! std::isfinite (v))
+                    return false;
+
+            return true;
+        }
+    };
+
+    /** Compares every field (the colours as ARGB words, so a failure prints them). */
+    inline void expectSameValues (const SpectrumSettingsValues& a, const SpectrumSettingsValues& b)
+    {
+        const auto fields = [] (const SpectrumSettingsValues& v)
+        {
+            return std::make_tuple (v.minDb, v.maxDb, v.minFreq, v.maxFreq, v.mid.getARGB(), v.side.getARGB(),
+                                    v.refMid.getARGB(), v.refSide.getARGB(), v.smoothing, v.fftOrder, v.overlap,
+                                    v.decay, v.slope);
+        };
+
+        EXPECT_EQ (fields (a), fields (b));
+    }
 }

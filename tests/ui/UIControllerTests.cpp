@@ -1,6 +1,7 @@
+#include "BarTestSupport.h"
+
 #include "ui/AnalysisPillValues.h"
 #include "ui/UIController.h"
-#include "views/ISpectrumControls.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,6 @@
 
 namespace
 {
-    /** Only the frozen state matters to the controller; everything else does nothing. */
-    struct FrozenOnlySpectrum final : public ISpectrumControls
-    {
-        bool frozen = false;
-
-        void setShowPrimary (bool) override {}
-        void setShowSecondary (bool) override {}
-        void setShowGhost (bool) override {}
-        void setFrozen (bool shouldBeFrozen) override     { frozen = shouldBeFrozen; }
-        bool isFrozen() override                          { return frozen; }
-        void setChannelMode (int) override {}
-        void setSidechainConnected (bool) override {}
-        void setReferenceMode (bool) override {}
-        void setPeakHold (bool) override {}
-        bool isPeakHold() override                        { return false; }
-        void auditionBand (bool, float, float) override {}
-        void saveTargetCurve() override {}
-        void loadTargetCurve (std::function<void (bool)>) override {}
-        void clearTargetCurve() override {}
-        bool hasTargetCurve() override                    { return false; }
-        void setTargetVisible (bool) override {}
-        bool isTargetVisible() override                   { return false; }
-    };
-
     /** Callbacks that log each call by name (with its argument), over a little window state:
         the reference flag and the four analysis pills that the editor's actions step. */
     struct RecordingWindow
@@ -119,7 +96,7 @@ TEST (UIControllerKeys, EachKeyRunsItsActionAndModifiedKeysTravelOn)
     {
         const char* what;
         juce::KeyPress key;
-        std::function<void (RecordingWindow&, UIController::Callbacks&, FrozenOnlySpectrum*&)> arrange;
+        std::function<void (RecordingWindow&, UIController::Callbacks&, RecordingSpectrum*&)> arrange;
         bool consumed;
         Strings calls;
     };
@@ -169,8 +146,8 @@ TEST (UIControllerKeys, EachKeyRunsItsActionAndModifiedKeysTravelOn)
         SCOPED_TRACE (testCase.what);
         RecordingWindow window;
         window.connected = true;
-        FrozenOnlySpectrum spectrum;
-        FrozenOnlySpectrum* target = &spectrum;
+        RecordingSpectrum spectrum;
+        RecordingSpectrum* target = &spectrum;
         auto callbacks = window.makeCallbacks();
 
         if (testCase.arrange)

@@ -412,3 +412,56 @@ TEST_F (OscilloscopeDrawing, SnapshotsInEveryTheme)
         }
     }
 }
+
+TEST_F (OscilloscopeDrawing, HuesSwitchedOnLateAreCaughtUpAndDrawnOverAFewPasses)
+{
+    // A 100 Hz tone over a one-bar window (96000 samples) while the host plays; colouring is
+    // switched on three quarters into the bar. The first pass colours only a few blocks (the
+    // message thread must not stall), the following ones catch up and redraw those columns.
+    const auto tone = [] (juce::int64 k) { return 0.5f * std::sin ((float) k * 2.0f * juce::MathConstants<float>::pi * 100.0f / 48000.0f); };
+    const auto expectedHue = 0.83f * std::log2 (5.0f) / std::log2 (1000.0f);
+
+    Scope scope;
+    scope.view.setTimeDivision (4);
+    render (scope.view);
+
+    auto ppq = 8.0;
+    const auto playPass = [&]
+    {
+        ppq += 1.0 / 32.0;
+        scope.play (ppq);
+        scope.feed (750, tone, tone);
+    };
+
+    for (int pass = 0; pass < 96; ++pass)
+        playPass();
+
+    ASSERT_EQ (scope.view.getWriteIndex(), 72000);
+
+    scope.view.setSpectralColoring (true);
+    render (scope.view);
+    playPass();
+
+    const auto& hues = scope.view.getPrimaryHues();
+    EXPECT_NEAR (hues[100], expectedHue, 0.05f);
+    EXPECT_EQ (hues[60000], 0.0f);   // not yet
+
+    for (int pass = 0; pass < 20; ++pass)
+        playPass();
+
+    EXPECT_NEAR (hues[60000], expectedHue, 0.05f);
+
+    // The column of position 60000 was redrawn in its hue without a full rebuild: the first
+    // fully covered pixel below the trace's top edge carries the hue.
+    const auto& waveform = scope.view.getWaveformImage();
+    const auto& grid = scope.view.getGridImage();
+    const auto origin = scope.view.getPlotArea().getPosition().toInt();
+    const auto column = (int) (60000.0f / 96000.0f * (float) waveform.getWidth());
+
+    int top = 0;
+    while (top < waveform.getHeight() && waveform.getPixelAt (column, top) == grid.getPixelAt (column + origin.x, top + origin.y))
+        ++top;
+
+    ASSERT_LT (top + 1, waveform.getHeight());
+    EXPECT_NEAR (waveform.getPixelAt (column, top + 1).getHue(), expectedHue, 0.05f);
+}

@@ -284,14 +284,18 @@ TEST (OscilloscopeSweep, FreeRunningWritesRoundTheWindowUntilTheHostFirstPlays)
 TEST (OscilloscopeSweep, AStoppedHostHoldsThePicture)
 {
     Scope scope;
+    int repaints = 0;
+    scope.view.setCachedComponentImage (new RepaintCounter (repaints));
     scope.play (10.25);
     scope.feedRamp (8000);
+    EXPECT_GT (repaints, 0);
     scope.stop (10.5);
     scope.feedRamp (8000);
 
     const auto held = scope.view.getPrimaryBuffer();
     const auto heldIndex = scope.view.getWriteIndex();
     EXPECT_EQ (heldIndex, 6000);
+    repaints = 0;
 
     // Stopped for good: neither more audio nor a moving position changes it.
     for (int pass = 0; pass < 5; ++pass)
@@ -302,6 +306,7 @@ TEST (OscilloscopeSweep, AStoppedHostHoldsThePicture)
 
     EXPECT_EQ (scope.view.getWriteIndex(), heldIndex);
     EXPECT_EQ (scope.view.getPrimaryBuffer(), held);
+    EXPECT_EQ (repaints, 0);   // nothing changes, nothing is painted
 }
 
 TEST (OscilloscopeSweep, FrozenOrHiddenViewsNeitherAnalyseNorRepaint)

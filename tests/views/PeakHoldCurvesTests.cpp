@@ -160,27 +160,23 @@ TEST (PeakHoldCurves, ImagesAreRenderedAgainOnlyWhenPathsBoundsOrColoursChange)
     juce::Image canvas (juce::Image::ARGB, 400, 300, true);
     juce::Graphics g (canvas);
 
-    const auto identity = [&hold]
-    {
-        return std::vector<const void*> { hold.getPrimaryImage().getPixelData(), hold.getSecondaryImage().getPixelData(),
-                                          hold.getGhostPrimaryImage().getPixelData(), hold.getGhostSecondaryImage().getPixelData() };
-    };
-
     const juce::Rectangle<float> bounds { 20.0f, 30.0f, 200.0f, 100.0f };
     hold.draw (g, bounds, true, true, true, red, green, blue, yellow);
-    const auto first = identity();
+    EXPECT_EQ (hold.getNumImageRenders(), 4);
     EXPECT_FALSE (hold.areImagesDirty() || hold.areGhostImagesDirty());
 
     hold.draw (g, bounds, true, true, true, red, green, blue, yellow);
-    EXPECT_EQ (identity(), first);                       // nothing changed: the cached images
+    EXPECT_EQ (hold.getNumImageRenders(), 4) << "nothing changed: the cached images";
 
-    hold.rebuildPaths (200.0f, 100.0f, polyline);        // only the main pair
+    hold.rebuildPaths (200.0f, 100.0f, polyline);
+    EXPECT_TRUE (hold.areImagesDirty());
+    EXPECT_FALSE (hold.areGhostImagesDirty());
     hold.draw (g, bounds, true, true, true, red, green, blue, yellow);
-    auto now = identity();
-    EXPECT_NE (now[0], first[0]);
-    EXPECT_NE (now[1], first[1]);
-    EXPECT_EQ (now[2], first[2]);
-    EXPECT_EQ (now[3], first[3]);
+    EXPECT_EQ (hold.getNumImageRenders(), 6) << "only the main pair";
+
+    hold.rebuildGhostPaths (200.0f, 100.0f, polyline);
+    hold.draw (g, bounds, true, true, true, red, green, blue, yellow);
+    EXPECT_EQ (hold.getNumImageRenders(), 8) << "only the ghost pair";
 
     struct Change { const char* what; juce::Rectangle<float> bounds; juce::Colour c1; };
     const Change changes[] {
@@ -192,23 +188,60 @@ TEST (PeakHoldCurves, ImagesAreRenderedAgainOnlyWhenPathsBoundsOrColoursChange)
 
     for (const auto& change : changes)
     {
-        const auto before = identity();
+        const auto before = hold.getNumImageRenders();
         hold.draw (g, change.bounds, true, true, true, change.c1, green, blue, yellow);
-        const auto rendered = identity();
-
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_NE (rendered[i], before[i]) << change.what << ", image " << i;
+        EXPECT_EQ (hold.getNumImageRenders(), before + 4) << change.what;
 
         if (! std::isnan (change.bounds.getX()))
         {
             hold.draw (g, change.bounds, true, true, true, change.c1, green, blue, yellow);
-            EXPECT_EQ (identity(), rendered) << change.what << ": rendered once";
+            EXPECT_EQ (hold.getNumImageRenders(), before + 4) << change.what << ": rendered once";
         }
     }
 
     // A plot below one pixel, or a NaN size, renders no image rather than failing.
     hold.draw (g, { 0.0f, 0.0f, 0.5f, notANumber }, true, true, true, red, green, blue, yellow);
     EXPECT_FALSE (hold.getPrimaryImage().isValid());
+}
+
+TEST (PeakHoldCurves, ImageDrawnAgainInPlaceEqualsANewRendering)
+{
+    // The held curve moves (a louder frame, then a new colour): the image, reused, must hold
+    // exactly what a fresh rendering of the new path holds, with nothing left of the old curve.
+    for (float scale : { 1.0f, 2.0f })
+    {
+        PeakHoldCurves hold;
+        prepareHold (hold, -40.0f, -60.0f);
+
+        juce::Image canvas (juce::Image::ARGB, (int) (300 * scale), (int) (200 * scale), true);
+        juce::Graphics g (canvas);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        const juce::Rectangle<float> bounds { 20.0f, 30.0f, 200.0f, 100.0f };
+        hold.draw (g, bounds, true, true, true, red, green, blue, yellow);
+
+        std::vector<float> louder (8, -40.0f);
+        louder[3] = 0.0f;
+        louder[4] = -5.0f;
+        hold.update (louder, louder, 8);
+        hold.rebuildPaths (200.0f, 100.0f, polyline);
+
+        for (auto colour : { red, juce::Colours::orange })
+        {
+            hold.draw (g, bounds, true, true, true, colour, green, blue, yellow);
+
+            const auto fresh = PeakHoldCurves::renderHoldImage (hold.getPrimaryPath(), PeakHoldCurves::holdColour (colour),
+                                                                200, 100, scale);
+            const auto& drawn = hold.getPrimaryImage();
+            ASSERT_EQ (drawn.getBounds(), fresh.getBounds());
+
+            int differing = 0;
+            for (int y = 0; y < fresh.getHeight(); ++y)
+                for (int x = 0; x < fresh.getWidth(); ++x)
+                    differing += drawn.getPixelAt (x, y) != fresh.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << "scale " << scale;
+        }
+    }
 }
 
 TEST (PeakHoldCurves, GlowIsFourStrokesInTheLightenedColour)
@@ -317,16 +350,15 @@ TEST (PeakHoldCurves, ImagesFollowThePhysicalPixelScale)
 
     const auto single = drawAt (1.0f);
     EXPECT_EQ (hold.getPrimaryImage().getWidth(), 200);
-    const auto* singleImage = hold.getPrimaryImage().getPixelData();
+    EXPECT_EQ (hold.getNumImageRenders(), 4);
 
     const auto dense = drawAt (2.0f);
     EXPECT_EQ (hold.getPrimaryImage().getWidth(), 400);
     EXPECT_EQ (hold.getPrimaryImage().getHeight(), 200);
-    EXPECT_NE (hold.getPrimaryImage().getPixelData(), singleImage) << "a new scale renders again";
+    EXPECT_EQ (hold.getNumImageRenders(), 8) << "a new scale renders again";
 
-    const auto* denseImage = hold.getPrimaryImage().getPixelData();
     drawAt (2.0f);
-    EXPECT_EQ (hold.getPrimaryImage().getPixelData(), denseImage) << "once";
+    EXPECT_EQ (hold.getNumImageRenders(), 8) << "once";
 
     // The 1 px line lies at y 47.8 in plot terms: two physical rows around 95.6 carry it at
     // full strength, and the picture lines up with the one at scale 1.

@@ -1,6 +1,7 @@
 // The pointer over the spectrum view: the band strip, the frequency audition, the probe, the
 // reset click and the hints, at 900 x 400 (plot 40, 24, 838 x 350).
 
+#include "SyntheticMouseEvent.h"
 #include "views/SpectrumAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,7 @@ namespace
 
         juce::MouseEvent event (float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
         {
-            const juce::Point<float> position (x, y);
-            return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                     &analyzer, &analyzer, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
+            return syntheticMouseEvent (analyzer, { x, y }, mods);
         }
 
         void press (float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)  { analyzer.mouseDown (event (x, y, mods)); }

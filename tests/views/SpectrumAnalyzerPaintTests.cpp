@@ -3,6 +3,8 @@
 // in every theme at display scales 1 and 2.
 
 #include "ImageProbes.h"
+#include "SyntheticMouseEvent.h"
+#include "ui/UiTestSupport.h"
 #include "views/SpectrumAnalyzer.h"
 #include "views/ThemePalette.h"
 
@@ -106,9 +108,7 @@ namespace
 
     juce::MouseEvent mouseEventAt (SpectrumAnalyzer& analyzer, float x, float y, juce::ModifierKeys mods)
     {
-        const juce::Point<float> position (x, y);
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &analyzer, &analyzer, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
+        return syntheticMouseEvent (analyzer, { x, y }, mods);
     }
 
     // The height of the drawn curve's highest point, or its x (a path's bounds also hold its
@@ -370,17 +370,106 @@ TEST_F (PaintFixture, DrawnAtScaleTwoTheGridIsRenderedAtTwiceTheSize)
     EXPECT_GT (image.getPixelAt (2 * 514, 400).getBrightness() + image.getPixelAt (2 * 514 + 1, 400).getBrightness(), 0.0f);
 }
 
+TEST_F (PaintFixture, FarOffRangesAndAHugeDrawingScaleDrawWithoutTrouble)
+{
+    // Levels a billion dB off put the 0 dB label box and the grid far outside int range before
+    // they are held to whole pixels; a zoomed transform keeps the grid's cached scale.
+    analyzer.setFreqRange (1.0f, 3.0e38f);
+    analyzer.onFrequencyAudition = [] (bool, float, float) {};
+
+    for (const auto low : { 1.0e10f, -1.0e10f })
+    {
+        analyzer.setDbRange (low, low + 4096.0f);
+        analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 200.0f, juce::ModifierKeys::rightButtonModifier));
+        analyzer.mouseDown (mouseEventAt (analyzer, 400.0f, 10.0f, juce::ModifierKeys::leftButtonModifier));
+        EXPECT_EQ (ImageProbes::render (analyzer).getWidth(), 900);
+    }
+
+    juce::Image small (juce::Image::RGB, 50, 50, true);
+    {
+        juce::Graphics g (small);
+        g.addTransform (juce::AffineTransform::scale (100.0f));
+        analyzer.paintEntireComponent (g, false);
+    }
+
+    EXPECT_EQ (analyzer.getBackgroundImage().getWidth(), 900);
+    analyzer.mouseUp (mouseEventAt (analyzer, 400.0f, 200.0f, {}));
+}
+
+TEST_F (PaintFixture, ReferenceModeSwapsTheColourPairsOfTheMainAndGhostCurves)
+{
+    // Main curves in the mid colour and the ghost in the reference colour, and the other way
+    // round in reference mode. Main strokes are opaque; the ghost's are translucent.
+    analyzer.setMidColour (juce::Colour (0xFFFF0000));
+    analyzer.setRefMidColour (juce::Colour (0xFF0000FF));
+    analyzer.setShowSecondary (false);
+    analyzer.setShowGhost (true);
+
+    juce::Random random (4), sideRandom (5);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        juce::AudioBuffer<float> main (2, 1024), side (2, 1024);
+
+        for (int i = 0; i < 1024; ++i)
+        {
+            const auto m = 0.5f * (random.nextFloat() - 0.5f);
+            const auto g = 0.02f * (sideRandom.nextFloat() - 0.5f);
+            main.setSample (0, i, m);
+            main.setSample (1, i, m);
+            side.setSample (0, i, g);
+            side.setSample (1, i, g);
+        }
+
+        analyzer.pushSamples (main);
+        analyzer.pushGhostSamples (side);
+        analyzer.timerCallback();
+    }
+
+    struct Counts { int strongRed = 0, strongBlue = 0, faintRed = 0, faintBlue = 0; };
+
+    const auto count = [] (const juce::Image& image)
+    {
+        Counts c;
+
+        for (int y = 24; y < 374; ++y)
+        {
+            for (int x = 60; x < 870; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const int r = p.getRed(), g = p.getGreen(), b = p.getBlue();
+
+                if (r > 200 && g < 80 && b < 80)        ++c.strongRed;
+                else if (b > 200 && r < 80 && g < 80)   ++c.strongBlue;
+                else if (r > g + 40 && r > b + 40)      ++c.faintRed;
+                else if (b > g + 40 && b > r + 40)      ++c.faintBlue;
+            }
+        }
+
+        return c;
+    };
+
+    const auto normal = count (ImageProbes::render (analyzer));
+    analyzer.setReferenceMode (true);
+    const auto reference = count (ImageProbes::render (analyzer));
+
+    EXPECT_GT (normal.strongRed, 300);
+    EXPECT_LT (normal.strongBlue, 20);
+    EXPECT_GT (normal.faintBlue, 300);
+
+    EXPECT_GT (reference.strongBlue, 300);
+    EXPECT_LT (reference.strongRed, 20);
+    EXPECT_GT (reference.faintRed, 300);
+}
+
 //==============================================================================
 TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
 {
-    const struct { int index; const char* name; } themes[] {
-        { ThemePalette::darkTheme, "dark" }, { ThemePalette::lightTheme, "light" }, { ThemePalette::balancedTheme, "balanced" }
-    };
-
-    for (const auto& theme : themes)
+    for (const auto theme : UiTestSupport::allThemes)
     {
-        SCOPED_TRACE (theme.name);
-        const ScopedTheme scopedTheme (theme.index);
+        const juce::String themeName = UiTestSupport::themeName (theme);
+        SCOPED_TRACE (themeName);
+        const ScopedTheme scopedTheme (theme);
 
         SpectrumAnalyzer analyzer;
         analyzer.setVisible (true);
@@ -400,7 +489,7 @@ TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
         for (const auto scale : { 1.0f, 2.0f })
         {
             const auto image = ImageProbes::render (analyzer, scale);
-            ImageProbes::writePng (image, juce::String ("spectrum-live-") + theme.name + "-x" + juce::String ((int) scale));
+            ImageProbes::writePng (image, "spectrum-live-" + themeName + "-x" + juce::String ((int) scale));
             EXPECT_EQ (image.getWidth(), juce::roundToInt (900 * scale));
         }
 
@@ -412,7 +501,7 @@ TEST (SpectrumAnalyzerSnapshots, EveryThemeAtBothScales)
 
         for (const auto scale : { 1.0f, 2.0f })
             ImageProbes::writePng (ImageProbes::render (analyzer, scale),
-                                   juce::String ("spectrum-audition-") + theme.name + "-x" + juce::String ((int) scale));
+                                   "spectrum-audition-" + themeName + "-x" + juce::String ((int) scale));
 
         analyzer.mouseUp (mouseEventAt (analyzer, x220, 200.0f, {}));
     }

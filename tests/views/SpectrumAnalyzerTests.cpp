@@ -1,6 +1,8 @@
 // The spectrum view's settings and its analysis pass, driven the way the processor and the
 // view's timer drive it: blocks pushed, ticks stepped by hand.
 
+#include "RepaintCounter.h"
+#include "SyntheticMouseEvent.h"
 #include "views/SpectrumAnalyzer.h"
 #include "core/ChannelMode.h"
 
@@ -14,19 +16,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int hostBlock = 512;
-
-    // Counts the repaints that reach a visible component, with or without a window.
-    struct RepaintCounter final : juce::CachedComponentImage
-    {
-        explicit RepaintCounter (int& countToUse) : count (countToUse) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                            { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override   { ++count; return true; }
-        void releaseResources() override {}
-
-        int& count;
-    };
 
     // A shown analyser of 900 x 400 at 48 kHz.
     struct ShownAnalyzer
@@ -222,6 +211,28 @@ TEST (SpectrumAnalyzerSettings, AuditionBandWithoutACallbackDoesNothingAndWithOn
     EXPECT_EQ (analyzer.getSelectedBand(), -1);
 }
 
+TEST (SpectrumAnalyzerSettings, TheFullscreenSwitchReportsClicksButNotStatesSetByCode)
+{
+    SpectrumAnalyzer analyzer;
+    std::vector<bool> requests;
+    analyzer.onFullscreenToggled = [&] (bool on) { requests.push_back (on); };
+
+    ASSERT_EQ (analyzer.getNumChildComponents(), 1);
+    auto* toggle = dynamic_cast<juce::Button*> (analyzer.getChildComponent (0));
+    ASSERT_NE (toggle, nullptr);
+
+    analyzer.setSize (900, 400);
+    EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (854, 28, 20, 20));
+
+    analyzer.setFullscreenButtonState (true);
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (requests.empty());
+
+    toggle->setToggleState (false, juce::sendNotificationSync);   // what a click does
+    toggle->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (requests, (std::vector<bool> { false, true }));
+}
+
 //==============================================================================
 TEST (SpectrumAnalyzerPass, EveryFrameOfAToneHalfABinOffCentreIsCleanFarFromTheTone)
 {
@@ -304,6 +315,32 @@ TEST (SpectrumAnalyzerPass, TonalTransientMainSpectraDoNotDependOnTheSideChain)
     EXPECT_EQ (withGhost.analyzer.getPrimaryDb(), withoutGhost.analyzer.getPrimaryDb());
     EXPECT_EQ (withGhost.analyzer.getSecondaryDb(), withoutGhost.analyzer.getSecondaryDb());
     EXPECT_NE (withGhost.analyzer.getGhost().getPrimaryDb(), withoutGhost.analyzer.getGhost().getPrimaryDb());
+}
+
+TEST (SpectrumAnalyzerPass, AMonoSideChainIsAnalysedAsIdenticalLeftAndRight)
+{
+    ShownAnalyzer shown;
+    auto& analyzer = shown.analyzer;
+    juce::Random random (8);
+    ToneSource tone { 0.01 };
+
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        analyzer.pushSamples (tone.next (1024));
+        juce::AudioBuffer<float> mono (1, 1024);
+
+        for (int i = 0; i < 1024; ++i)
+            mono.setSample (0, i, 0.3f * (random.nextFloat() - 0.5f));
+
+        analyzer.pushGhostSamples (mono);
+        analyzer.timerCallback();
+    }
+
+    // Mid/side: the mono side chain is all mid, its side is silent.
+    const auto& ghostMid = analyzer.getGhost().getPrimaryDb();
+    const auto& ghostSide = analyzer.getGhost().getSecondaryDb();
+    EXPECT_GT (*std::max_element (ghostMid.begin(), ghostMid.end()), -60.0f);
+    EXPECT_EQ (*std::max_element (ghostSide.begin(), ghostSide.end()), analyzer.getMinDb());
 }
 
 TEST (SpectrumAnalyzerPass, FramesComeOnceEveryHopWhateverTheTickSize)
@@ -441,6 +478,13 @@ TEST (SpectrumAnalyzerPass, ATickWithoutNewSamplesChangesNothing)
 {
     ShownAnalyzer shown;
     auto& analyzer = shown.analyzer;
+    analyzer.mouseMove (syntheticMouseEvent (analyzer, { 400.0f, 200.0f }));
+    ASSERT_TRUE (analyzer.getProbe().isActive());
+
+    analyzer.pushSamples (ToneSource { 0.01 }.next (100));
+    analyzer.timerCallback();
+    ASSERT_EQ (analyzer.getProbe().getNumReadings(), 1);
+
     int repaints = 0;
     analyzer.setCachedComponentImage (new RepaintCounter (repaints));
     repaints = 0;
@@ -450,8 +494,15 @@ TEST (SpectrumAnalyzerPass, ATickWithoutNewSamplesChangesNothing)
     analyzer.timerCallback();
 
     EXPECT_EQ (repaints, 0);
+    EXPECT_EQ (analyzer.getProbe().getNumReadings(), 1);
     EXPECT_EQ (analyzer.getAppliedSampleRate(), 44100.0);
     EXPECT_EQ (analyzer.getEngine().sampleRate, 44100.0);
+
+    // New samples without a frame: only the probe's range bars at the plot's left edge change.
+    analyzer.pushSamples (ToneSource { 0.01 }.next (100));
+    analyzer.timerCallback();
+    EXPECT_EQ (analyzer.getProbe().getNumReadings(), 2);
+    EXPECT_EQ (repaints, 1);
 }
 
 //==============================================================================
