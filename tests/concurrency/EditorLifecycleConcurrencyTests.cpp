@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace juce
@@ -44,6 +45,11 @@ namespace
                     position += blockSize;
                     processor.processBlock (buffer, midi);
                     blocks.fetch_add (1);
+
+                    // A few times faster than real time, like a host rendering ahead: fast
+                    // enough to meet every step of the window's life, without burying the
+                    // views' analysis (slow under the sanitizers) in queued audio.
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
                 }
             });
         }

@@ -342,8 +342,9 @@ namespace
         first.close();
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &third->getEditorLookAndFeel());
 
+        const auto* thirdLook = &third->getEditorLookAndFeel();
         third.close();
-        EXPECT_NE (dynamic_cast<qVextrelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), &third->getEditorLookAndFeel());
+        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), thirdLook);
     }
 
     //==============================================================================
