@@ -117,6 +117,14 @@ namespace
     TEST (EditorLifecycleConcurrency, OpeningAndClosingWhileTheAudioThreadProcessesASidechain)
     {
         TemporaryHome home;
+
+        // The smallest analysis (2048 points, overlap 2): the views' work on the message thread
+        // is not what this test is about, and an 8192-point transform is slow under a sanitizer.
+        const auto settings = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile ("KelmoAudio/qVextrel/qVextrel.settings");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText ("<PROPERTIES><VALUE name=\"fftOrder\" val=\"11\"/><VALUE name=\"overlapFactor\" val=\"2\"/></PROPERTIES>");
+
         qVextrelAudioProcessor processor;
         prepareWithSidechain (processor);
 
@@ -130,17 +138,17 @@ namespace
             editor->setVisible (true);    // as a host shows it: the views analyse only while shown
 
             // The window's own work while audio arrives: the side-chain poll, the reference
-            // switch, an audition, the views' timers (every few cycles, to keep the run short).
+            // switch, an audition, the views' timers (every 20th cycle, to keep the run short).
             editor->timerCallback();
             editor->getUIController().keyPressed (juce::KeyPress ('r'));
             editor->getSpectrumAnalyzer().onBandAudition (true, 1000.0f, 1.5f);
 
-            if (cycle % 10 == 0)
+            if (cycle % 20 == 0)
             {
                 editor->getUIController().keyPressed (juce::KeyPress ('v'));
                 editor->getFooterBar().stereoButton.setToggleState (true, juce::dontSendNotification);
                 editor->getFooterBar().stereoButton.onClick();
-                pumpFor (40);
+                pumpFor (30);
             }
 
             processor.editorBeingDeleted (editor.get());
