@@ -2,6 +2,7 @@
 #include "ParameterIDs.h"
 #include "PluginState.h"
 #include "SwitchParameter.h"
+#include "ui/PluginEditor.h"
 
 #include <cmath>
 
@@ -170,7 +171,7 @@ bool qVextrelAudioProcessor::isMidiEffect() const              { return false; }
 
 juce::AudioProcessorEditor* qVextrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new qVextrelAudioProcessorEditor (*this);
 }
 
 bool qVextrelAudioProcessor::hasEditor() const    { return true; }

@@ -8,9 +8,10 @@ bash "$root/scripts/install-deps.sh"
 
 run_ctest() {
     local dir="$1"; shift
-    # Tests that open windows need a display; give them a virtual one when there is none.
+    # Tests that open windows need a display; give them a virtual one when there is none, large
+    # enough for the editor's largest window (2200 x 1200), which the end-to-end tests capture.
     if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure "$@"
+        xvfb-run -a -s "-screen 0 2560x1440x24" ctest --test-dir "$dir" --output-on-failure "$@"
     else
         ctest --test-dir "$dir" --output-on-failure "$@"
     fi

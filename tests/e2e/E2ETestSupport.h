@@ -39,6 +39,21 @@ namespace E2E
 
     void expectConstant (const juce::AudioBuffer<float>& buffer, float left, float right, float tolerance = 1.0e-6f);
 
+    /** The host keeps a "VST3PluginState" of its own around the plug-in's block: the component
+        state, base64 in an "IComponent" element, is the plug-in's binary XML followed by data
+        that the VST3 client appends. */
+    struct ComponentState
+    {
+        std::unique_ptr<juce::XmlElement> pluginState;
+        juce::MemoryBlock trailer;
+    };
+
+    /** The plug-in's own state inside a host's saved state; pluginState is null when unreadable. */
+    ComponentState readComponentState (const juce::MemoryBlock& hostState);
+
+    /** The host's state with the plug-in's block replaced by this one. */
+    juce::MemoryBlock writeComponentState (const juce::MemoryBlock& hostState, const ComponentState& state);
+
     /** A folder of its own for one test, deleted with the object. */
     class ScratchFolder
     {

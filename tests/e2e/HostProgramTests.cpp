@@ -215,6 +215,25 @@ namespace
         ASSERT_TRUE (image.isValid());
         EXPECT_GT (image.getWidth(), 100);
         EXPECT_GT (image.getHeight(), 100);
+
+        // With a signal playing while the window is open, the spectrum shows it: the picture
+        // differs from the silent one inside the view.
+        const auto playing = getOutputFolder().getChildFile ("e2e-host-program-editor-demo.png");
+        const auto withAudio = runHost ({ "editor", bundlePath(), "--output", playing.getFullPathName(),
+                                          "--signal", "demo", "--seconds", "1", "--param", "Side=Off" });
+        ASSERT_EQ (withAudio.exitCode, 0) << withAudio.output;
+
+        const auto playingImage = juce::ImageFileFormat::loadFrom (playing);
+        ASSERT_TRUE (playingImage.isValid());
+        ASSERT_EQ (playingImage.getBounds(), image.getBounds());
+
+        int differing = 0;
+
+        for (int y = 60; y < image.getHeight() - 100; ++y)
+            for (int x = 60; x < image.getWidth() / 2; ++x)
+                differing += image.getPixelAt (x, y) != playingImage.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_GT (differing, 1000) << "no curve drawn while the demo signal played";
     }
 
     TEST (HostProgram, RefusesBadCommandLinesWithAMessage)
@@ -267,6 +286,10 @@ namespace
             { { "state", bundlePath() },                                                     "--save <file> or --restore" },
             { { "state", bundlePath(), "--restore", missingFile },                           "cannot read " + missingFile + ": no such file" },
             { { "editor", bundlePath() },                                                    "needs --output" },
+            { { "editor", bundlePath(), "--output", output, "--seconds", "2" },              "--seconds applies with --signal only" },
+            { { "editor", bundlePath(), "--output", output, "--signal", "sine", "--seconds", "99" },
+                                                                                             "--seconds must be a number from 0.1 to 60" },
+            { { "editor", bundlePath(), "--output", output, "--signal", "noise" },           "unknown signal" },
         };
 
         for (const auto& c : cases)

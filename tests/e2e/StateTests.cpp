@@ -98,57 +98,6 @@ namespace
         EXPECT_EQ (restored->saveState(), first);
     }
 
-    //==============================================================================
-    // The host keeps a "VST3PluginState" of its own around the plug-in's block: the component
-    // state, base64 in an "IComponent" element, is the plug-in's binary XML followed by data
-    // that the VST3 client appends.
-    struct ComponentState
-    {
-        std::unique_ptr<juce::XmlElement> pluginState;
-        juce::MemoryBlock trailer;
-    };
-
-    ComponentState readComponentState (const juce::MemoryBlock& hostState)
-    {
-        ComponentState result;
-        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-        if (head == nullptr)
-            return result;
-
-        juce::MemoryBlock component;
-
-        if (auto* element = head->getChildByName ("IComponent"); element == nullptr || ! component.fromBase64Encoding (element->getAllSubText()))
-            return result;
-
-        result.pluginState = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-
-        // The plug-in's block: an 8-byte header, then the text and its terminating zero.
-        const auto textLength = (size_t) component.getBitRange (32, 32);
-        const auto blockSize = 8 + textLength;
-
-        if (component.getSize() > blockSize)
-            result.trailer.append (static_cast<const char*> (component.getData()) + blockSize, component.getSize() - blockSize);
-
-        return result;
-    }
-
-    juce::MemoryBlock writeComponentState (const juce::MemoryBlock& hostState, const ComponentState& state)
-    {
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (*state.pluginState, component);
-        component.append (state.trailer.getData(), state.trailer.getSize());
-
-        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* element = head->getChildByName ("IComponent");
-        element->deleteAllTextElements();
-        element->addTextElement (component.toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*head, result);
-        return result;
-    }
-
     /** What a host saves of a fresh instance with one parameter set and the changes played. */
     juce::MemoryBlock saveProjectWith (int parameterIndex, const char* text)
     {

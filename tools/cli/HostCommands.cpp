@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 #include "ParameterSettings.h"
 
+#include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
 #include "host/HostedPlugin.h"
 #include "host/PluginReport.h"
@@ -313,15 +314,57 @@ namespace HostCommands
             return 0;
         }
 
+        /** Keeps the editor open for the given time while the signal plays through the plug-in
+            in 16 ms slices, as a host's audio thread feeds it, then reads the window. */
+        juce::Image captureWithAudio (HostedPlugin& plugin, const juce::AudioBuffer<float>& signal, double seconds, juce::String& error)
+        {
+            EditorSession session (plugin.getInstance());
+
+            if (! session.isOpen())
+            {
+                error = session.getError();
+                return {};
+            }
+
+            const auto sliceSamples = juce::jmax (1, static_cast<int> (plugin.getSampleRate() * 0.016));
+            juce::AudioBuffer<float> slice (2, sliceSamples);
+            int position = 0;
+
+            session.run (static_cast<int> (seconds * 1000.0), [&]
+            {
+                for (int i = 0; i < sliceSamples; ++i, position = (position + 1) % signal.getNumSamples())
+                    for (int ch = 0; ch < 2; ++ch)
+                        slice.setSample (ch, i, signal.getSample (juce::jmin (ch, signal.getNumChannels() - 1), position));
+
+                plugin.render (slice);
+            });
+
+            auto image = session.capture();
+
+            if (! image.isValid())
+                error = "the editor's window could not be read";
+
+            return image;
+        }
+
         int runEditor (const CommandOptions& options)
         {
             juce::String error;
 
-            if (! options.checkAllowed ({ "output" }, error))
+            if (! options.checkAllowed ({ "output", "signal", "seconds" }, error))
                 return fail (error);
 
             if (! options.has ("output"))
                 return fail ("editor needs --output <file.png>");
+
+            double seconds = 1.0;
+
+            if (options.has ("seconds")
+                && (! ParameterSettings::parseNumber (options.get ("seconds"), seconds) || seconds < 0.1 || seconds > 60.0))
+                return fail ("--seconds must be a number from 0.1 to 60, got \"" + options.get ("seconds") + "\"");
+
+            if (options.has ("seconds") && ! options.has ("signal"))
+                return fail ("--seconds applies with --signal only");
 
             auto plugin = loadPlugin (options, defaultSampleRate, error);
 
@@ -332,7 +375,24 @@ namespace HostCommands
                 return fail (error);
 
             settle (*plugin);
-            const auto image = EditorSnapshot::capture (plugin->getInstance(), editorTimeoutMs, error);
+
+            juce::Image image;
+
+            if (options.has ("signal"))
+            {
+                juce::AudioBuffer<float> signal;
+
+                if (! SignalGenerator::generate (options.get ("signal"), plugin->getSampleRate(),
+                                                 static_cast<int> (plugin->getSampleRate() * 2.0), signal))
+                    return fail ("unknown signal \"" + options.get ("signal") + "\": " + SignalGenerator::getNames().joinIntoString (", "));
+
+                image = captureWithAudio (*plugin, signal, seconds, error);
+            }
+            else
+            {
+                image = EditorSnapshot::capture (plugin->getInstance(), editorTimeoutMs, error);
+            }
+
             const auto file = fileOption (options, "output");
 
             if (! image.isValid() || ! EditorSnapshot::writePng (image, file, error))
@@ -354,7 +414,8 @@ namespace HostCommands
                "                [--param <name>=<value>]... --output <file.wav>\n"
                "  qvextrel-host state <bundle> --save <file> [--param <name>=<value>]...\n"
                "  qvextrel-host state <bundle> --restore <file>\n"
-               "  qvextrel-host editor <bundle> --output <file.png> [--param <name>=<value>]...\n"
+               "  qvextrel-host editor <bundle> --output <file.png> [--signal demo|sine [--seconds <s>]]\n"
+               "                [--param <name>=<value>]...\n"
                "A parameter is named as the plug-in names it (\"Gain\") or by its index; its value is\n"
                "text in the parameter's own units (\"-6\", \"50\", \"off\").\n";
     }

@@ -7,6 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#ifdef QVEXTREL_HAS_XTEST
+ #include <X11/extensions/XTest.h>
+#endif
+
 namespace X11Support
 {
     namespace
@@ -104,5 +108,65 @@ namespace X11Support
 
         XDestroyImage (image);
         return result;
+    }
+
+    bool canSendInput()
+    {
+       #ifdef QVEXTREL_HAS_XTEST
+        const DisplayConnection connection;
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        return connection.display != nullptr
+            && XTestQueryExtension (connection.display, &eventBase, &errorBase, &major, &minor) != 0;
+       #else
+        return false;
+       #endif
+    }
+
+    bool clickAt (void* nativeWindowHandle, int x, int y)
+    {
+       #ifdef QVEXTREL_HAS_XTEST
+        const DisplayConnection connection;
+        const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindowHandle));
+
+        if (connection.display == nullptr || window == 0 || ! canSendInput())
+            return false;
+
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (connection.display, window, DefaultRootWindow (connection.display), x, y, &rootX, &rootY, &child);
+
+        XTestFakeMotionEvent (connection.display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent (connection.display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (connection.display, 1, False, 50);
+        XSync (connection.display, False);
+        return true;
+       #else
+        juce::ignoreUnused (nativeWindowHandle, x, y);
+        return false;
+       #endif
+    }
+
+    bool typeCharacter (char character)
+    {
+       #ifdef QVEXTREL_HAS_XTEST
+        const DisplayConnection connection;
+
+        if (connection.display == nullptr || ! canSendInput())
+            return false;
+
+        const char name[] { character, 0 };
+        const auto keycode = XKeysymToKeycode (connection.display, XStringToKeysym (name));
+
+        if (keycode == 0)
+            return false;
+
+        XTestFakeKeyEvent (connection.display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent (connection.display, keycode, False, 30);
+        XSync (connection.display, False);
+        return true;
+       #else
+        juce::ignoreUnused (character);
+        return false;
+       #endif
     }
 }

@@ -16,4 +16,15 @@ namespace X11Support
     /** The pixels of a mapped window, children included, as the server shows them; an invalid
         image when the window cannot be read. */
     juce::Image captureWindow (void* nativeWindowHandle);
+
+    /** True when the server takes synthetic input (the XTEST extension) and this build can send it. */
+    bool canSendInput();
+
+    /** Moves the pointer to (x, y) in the window and clicks the left button there, as a user
+        would: the server delivers it to whichever window lies under the pointer. */
+    bool clickAt (void* nativeWindowHandle, int x, int y);
+
+    /** Presses and releases the key of a plain character ('w'), delivered where the input
+        focus is (under Xvfb without a window manager: the window under the pointer). */
+    bool typeCharacter (char character);
 }

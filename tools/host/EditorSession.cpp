@@ -1,0 +1,101 @@
+#include "EditorSession.h"
+#include "X11Support.h"
+
+/** The top-level window that holds the editor and follows its size. */
+class EditorSession::Window final : public juce::Component
+{
+public:
+    explicit Window (juce::AudioProcessorEditor& editorToShow) : editor (editorToShow)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    ~Window() override    { removeChildComponent (&editor); }
+
+    void paint (juce::Graphics& g) override    { g.fillAll (juce::Colours::black); }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child == &editor)
+            setSize (editor.getWidth(), editor.getHeight());
+    }
+
+private:
+    juce::AudioProcessorEditor& editor;
+};
+
+EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instance (instanceToUse)
+{
+    if (! X11Support::hasDisplay())
+    {
+        error = "no X display: run under xvfb-run";
+        return;
+    }
+
+    if (! instance.hasEditor())
+    {
+        error = "the plug-in has no editor";
+        return;
+    }
+
+    editor.reset (instance.createEditorIfNeeded());
+
+    if (editor == nullptr)
+    {
+        error = "the plug-in did not create its editor";
+        return;
+    }
+
+    window = std::make_unique<Window> (*editor);
+    window->setTopLeftPosition (0, 0);
+    window->addToDesktop (0);
+    window->setVisible (true);
+}
+
+EditorSession::~EditorSession()
+{
+    close();
+}
+
+void EditorSession::close()
+{
+    window.reset();
+
+    if (editor != nullptr)
+    {
+        instance.editorBeingDeleted (editor.get());
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+}
+
+void EditorSession::run (int milliseconds, const std::function<void()>& betweenSlices, int sliceMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, milliseconds));
+
+    do
+    {
+        if (betweenSlices)
+            betweenSlices();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (sliceMs);
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+}
+
+void* EditorSession::getNativeWindowHandle() const
+{
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
+juce::Image EditorSession::capture() const
+{
+    if (window == nullptr)
+        return {};
+
+    auto* peer = window->getPeer();
+    return peer != nullptr ? X11Support::captureWindow (peer->getNativeHandle()) : juce::Image();
+}

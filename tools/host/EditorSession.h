@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+/** A hosted plug-in's editor kept open in a window of its own, as a DAW shows it, for as long
+    as the caller needs: the caller runs the message loop in slices (processing audio between
+    them, as a host's audio thread would) and reads the window's pixels whenever it likes.
+    Needs an X display (Xvfb will do). Message thread only. */
+class EditorSession
+{
+public:
+    /** Creates the editor and shows it; check isOpen() and getError(). */
+    explicit EditorSession (juce::AudioPluginInstance& instance);
+
+    /** Closes the window and deletes the editor as a host does. */
+    ~EditorSession();
+
+    bool isOpen() const noexcept                       { return editor != nullptr; }
+    const juce::String& getError() const noexcept      { return error; }
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+
+    /** Runs the message loop for about the given time in slices of sliceMs, calling
+        betweenSlices (if set) before each slice. */
+    void run (int milliseconds, const std::function<void()>& betweenSlices = {}, int sliceMs = 16);
+
+    /** What the window shows now; invalid when it cannot be read. */
+    juce::Image capture() const;
+
+    /** The X window that holds the editor, for synthetic input; null when closed. */
+    void* getNativeWindowHandle() const;
+
+    /** Closes the editor now (the destructor does it otherwise). */
+    void close();
+
+private:
+    class Window;
+
+    juce::AudioPluginInstance& instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<Window> window;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorSession)
+};

@@ -1,0 +1,415 @@
+#include "AnalysisPillValues.h"
+#include "PluginEditor.h"
+#include "SettingsStore.h"
+#include "core/DisplayState.h"
+#include "views/ThemePalette.h"
+
+#include <cmath>
+
+namespace
+{
+    template <typename Value, std::size_t numValues>
+    int firstIndexNear (const Value (&values)[numValues], float value, float tolerance, int fallback) noexcept
+    {
+        for (std::size_t i = 0; i < numValues; ++i)
+            if (std::abs (static_cast<float> (values[i]) - value) < tolerance)
+                return static_cast<int> (i);
+
+        return fallback;
+    }
+
+    void stepPill (DropdownPill& pill, int numItems)
+    {
+        pill.setSelectedIndex (AnalysisPillValues::nextIndex (pill.getSelectedIndex(), numItems));
+    }
+}
+
+//==============================================================================
+int qVextrelAudioProcessorEditor::fftPillIndex (int fftOrder) noexcept
+{
+    return fftOrder - AnalysisPillValues::fftOrders[0];
+}
+
+int qVextrelAudioProcessorEditor::overlapPillIndex (int overlapFactor) noexcept
+{
+    return overlapFactor == 2 ? 0 : (overlapFactor == 4 ? 1 : 2);
+}
+
+int qVextrelAudioProcessorEditor::decayPillIndex (float curveDecay) noexcept
+{
+    return firstIndexNear (AnalysisPillValues::curveDecays, curveDecay, 0.001f, 2);
+}
+
+int qVextrelAudioProcessorEditor::slopePillIndex (float slopeDb) noexcept
+{
+    return firstIndexNear (AnalysisPillValues::slopesDb, slopeDb, 0.01f, 0);
+}
+
+void qVextrelAudioProcessorEditor::setPillsFromAnalyser()
+{
+    hintBar.fftPill.setSelectedIndex (fftPillIndex (spectrumAnalyzer.getFftOrder()));
+    hintBar.overlapPill.setSelectedIndex (overlapPillIndex (spectrumAnalyzer.getOverlapFactor()));
+    hintBar.decayPill.setSelectedIndex (decayPillIndex (spectrumAnalyzer.getCurveDecay()));
+    hintBar.slopePill.setSelectedIndex (slopePillIndex (spectrumAnalyzer.getSlopeDb()));
+}
+
+void qVextrelAudioProcessorEditor::syncSettingsPills()
+{
+    setPillsFromAnalyser();
+
+    // A pick changes the analyser and writes the settings file at once. The index comes from
+    // the pill's own menu; bounded all the same, so that nothing reads beyond a table.
+    auto pick = [this] (auto& values, auto&& apply)
+    {
+        return [this, &values, apply] (int index)
+        {
+            apply (values[juce::jlimit (0, AnalysisPillValues::size (values) - 1, index)]);
+            SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+        };
+    };
+
+    hintBar.fftPill.onChange = pick (AnalysisPillValues::fftOrders, [this] (int order) { spectrumAnalyzer.setFftOrder (order); });
+    hintBar.overlapPill.onChange = pick (AnalysisPillValues::overlapFactors, [this] (int factor) { spectrumAnalyzer.setOverlapFactor (factor); });
+    hintBar.decayPill.onChange = pick (AnalysisPillValues::curveDecays, [this] (float decay) { spectrumAnalyzer.setCurveDecay (decay); });
+    hintBar.slopePill.onChange = pick (AnalysisPillValues::slopesDb, [this] (float slope) { spectrumAnalyzer.setSlopeDb (slope); });
+}
+
+void qVextrelAudioProcessorEditor::applyTheme()
+{
+    lookAndFeel.applyThemeColours();
+    footerBar.applyThemeColours();
+    spectrumAnalyzer.applyThemeColours();
+    oscilloscope.applyThemeColours();
+    repaint();
+}
+
+//==============================================================================
+void qVextrelAudioProcessorEditor::installViewCallbacks()
+{
+    spectrumAnalyzer.onFullscreenToggled = [this] (bool on) { setCompactMode (on); };
+
+    spectrumAnalyzer.onFrequencyAudition = [this] (bool enabled, float frequencyHz, float q)
+    {
+        pluginProcessor.dsp.setFrequencyAudition (enabled, frequencyHz, q);
+    };
+
+    spectrumAnalyzer.onBandAudition = [this] (bool enabled, float centreHz, float q)
+    {
+        pluginProcessor.dsp.setBandAudition (enabled, centreHz, q);
+    };
+
+    footerBar.onViewModeChanged = [this] (int mode) { setViewMode (mode); };
+}
+
+void qVextrelAudioProcessorEditor::installFooterCallbacks()
+{
+    footerBar.refButton.onClick = [this] { setReference (footerBar.refButton.getToggleState()); };
+
+    footerBar.stereoButton.onClick = [this]
+    {
+        meteringVisible = footerBar.stereoButton.getToggleState();
+        meteringPanel.setVisible (meteringVisible);
+        resized();
+    };
+}
+
+void qVextrelAudioProcessorEditor::setReference (bool on)
+{
+    pluginProcessor.referenceMode.exchange (on);
+    spectrumAnalyzer.setReferenceMode (on);
+    oscilloscope.setReferenceMode (on);
+}
+
+UIController::Callbacks qVextrelAudioProcessorEditor::createActions()
+{
+    UIController::Callbacks actions;
+
+    actions.isSidechainConnected = [this] { return pluginProcessor.sidechainConnected.load(); };
+    actions.setReferenceOverlay = [this] (bool on) { setReference (on); };
+    actions.onSidechainConnectionChanged = [this] (bool connected) { sidechainConnectionChanged (connected); };
+
+    actions.getPillState = [this]
+    {
+        UIController::PillState state;
+        state.frozen = spectrumAnalyzer.isFrozen();
+        state.primaryOn = footerBar.midButton.getToggleState();
+        state.secondaryOn = footerBar.sideButton.getToggleState();
+        state.referenceOn = footerBar.refButton.getToggleState();
+        state.meteringOn = footerBar.stereoButton.getToggleState();
+        return state;
+    };
+
+    actions.setFrozen = [this] (bool frozen)
+    {
+        spectrumAnalyzer.setFrozen (frozen);
+        oscilloscope.setFrozen (frozen);
+        footerBar.freezeButton.setToggleState (frozen, juce::dontSendNotification);
+    };
+
+    actions.togglePrimary = [this] { footerBar.midButton.triggerClick(); };
+    actions.toggleSecondary = [this] { footerBar.sideButton.triggerClick(); };
+
+    actions.setReference = [this] (bool on)
+    {
+        footerBar.refButton.setToggleState (on, juce::dontSendNotification);
+        setReference (on);
+    };
+
+    actions.toggleGhost = [this]
+    {
+        const auto show = ! footerBar.ghostButton.getToggleState();
+        footerBar.ghostButton.setToggleState (show, juce::dontSendNotification);
+        spectrumAnalyzer.setShowGhost (show);
+        oscilloscope.setShowGhost (show);
+    };
+
+    actions.togglePeakHold = [this]
+    {
+        const auto hold = ! footerBar.holdButton.getToggleState();
+        footerBar.holdButton.setToggleState (hold, juce::dontSendNotification);
+        spectrumAnalyzer.setPeakHold (hold);
+    };
+
+    actions.toggleCompactMode = [this]
+    {
+        compactMode = ! compactMode;
+        resized();
+        spectrumAnalyzer.setFullscreenButtonState (compactMode);
+    };
+
+    actions.cycleChannelMode = [this]
+    {
+        auto& pill = footerBar.channelPill;
+        stepPill (pill, 3);
+
+        if (pill.onChange)
+            pill.onChange (pill.getSelectedIndex());
+    };
+
+    actions.cycleSlope = [this]
+    {
+        stepPill (hintBar.slopePill, AnalysisPillValues::size (AnalysisPillValues::slopesDb));
+        spectrumAnalyzer.setSlopeDb (AnalysisPillValues::slopesDb[hintBar.slopePill.getSelectedIndex()]);
+        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+    };
+
+    actions.cycleDecay = [this]
+    {
+        stepPill (hintBar.decayPill, AnalysisPillValues::size (AnalysisPillValues::curveDecays));
+        spectrumAnalyzer.setCurveDecay (AnalysisPillValues::curveDecays[hintBar.decayPill.getSelectedIndex()]);
+        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+    };
+
+    actions.cycleOverlap = [this]
+    {
+        stepPill (hintBar.overlapPill, AnalysisPillValues::size (AnalysisPillValues::overlapFactors));
+        spectrumAnalyzer.setOverlapFactor (AnalysisPillValues::overlapFactors[hintBar.overlapPill.getSelectedIndex()]);
+        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+    };
+
+    actions.cycleFftSize = [this]
+    {
+        stepPill (hintBar.fftPill, AnalysisPillValues::size (AnalysisPillValues::fftOrders));
+        spectrumAnalyzer.setFftOrder (AnalysisPillValues::fftOrders[hintBar.fftPill.getSelectedIndex()]);
+        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+    };
+
+    actions.setMeteringVisible = [this] (bool visible)
+    {
+        meteringVisible = visible;
+        meteringPanel.setVisible (visible);
+        resized();
+    };
+
+    actions.toggleTargetCurve = [this]
+    {
+        auto& button = footerBar.targetButton;
+
+        if (! button.isEnabled())
+            return;
+
+        const auto show = ! button.getToggleState();
+        button.setToggleState (show, juce::dontSendNotification);
+        spectrumAnalyzer.setTargetVisible (show);
+    };
+
+    actions.togglePerformanceDisplay = [this] { togglePerformanceDisplay(); };
+
+    actions.toggleViewMode = [this]
+    {
+        const auto mode = viewMode == 0 ? 1 : 0;
+        setViewMode (mode);
+        footerBar.setViewMode (mode);
+    };
+
+    actions.toggleSpectralColoring = [this]
+    {
+        if (viewMode != 1)
+            return;
+
+        const auto colour = ! footerBar.spectralButton.getToggleState();
+        footerBar.spectralButton.setToggleState (colour, juce::dontSendNotification);
+        oscilloscope.setSpectralColoring (colour);
+    };
+
+    return actions;
+}
+
+//==============================================================================
+void qVextrelAudioProcessorEditor::timerCallback()
+{
+    uiController.pollSidechain();
+
+    if (headerBar != nullptr)
+        headerBar->updatePresetLabel();
+
+    oscilloscope.setBpm (pluginProcessor.hostBpm.load());
+}
+
+void qVextrelAudioProcessorEditor::sidechainConnectionChanged (bool connected)
+{
+    footerBar.setSidechainAvailable (connected);
+    spectrumAnalyzer.setSidechainConnected (connected);
+    oscilloscope.setSidechainConnected (connected);
+    footerBar.setReferenceState (false);
+    setReference (false);
+}
+
+bool qVextrelAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey) && preferencePanel != nullptr)
+    {
+        preferencePanel->revertAndClose();
+        return true;
+    }
+
+    return uiController.keyPressed (key);
+}
+
+bool qVextrelAudioProcessorEditor::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    return uiController.keyStateChanged (isKeyDown);
+}
+
+void qVextrelAudioProcessorEditor::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    // A lone Ctrl press arrives here only, on some platforms.
+    uiController.modifierKeysChanged();
+    juce::AudioProcessorEditor::modifierKeysChanged (modifiers);
+}
+
+//==============================================================================
+juce::ValueTree qVextrelAudioProcessorEditor::createDisplayState()
+{
+    juce::ValueTree state (DisplayState::type);
+    state.setProperty (DisplayState::channelMode, footerBar.channelPill.getSelectedIndex(), nullptr);
+    state.setProperty (DisplayState::fftOrder, spectrumAnalyzer.getFftOrder(), nullptr);
+    state.setProperty (DisplayState::curveDecay, static_cast<double> (spectrumAnalyzer.getCurveDecay()), nullptr);
+    state.setProperty (DisplayState::slopeDb, static_cast<double> (spectrumAnalyzer.getSlopeDb()), nullptr);
+    state.setProperty (DisplayState::overlapFactor, spectrumAnalyzer.getOverlapFactor(), nullptr);
+    state.setProperty (DisplayState::viewMode, viewMode, nullptr);
+    state.setProperty (DisplayState::vScale, footerBar.scalePill.getSelectedIndex(), nullptr);
+    state.setProperty (DisplayState::timeDivision, footerBar.divisionPill.getSelectedIndex(), nullptr);
+    state.setProperty (DisplayState::spectralColoring, oscilloscope.getSpectralColoring(), nullptr);
+    return state;
+}
+
+void qVextrelAudioProcessorEditor::applyDisplayState (const juce::ValueTree& state)
+{
+    if (! state.isValid())
+        return;
+
+    // Outside input (a preset file, a project): a value that is no finite number, or no whole
+    // one where an integer is stored, is skipped as if it were absent.
+    if (const auto order = SettingsStore::readInteger (state[DisplayState::fftOrder]))
+    {
+        const auto bounded = juce::jlimit (AnalysisPillValues::fftOrders[0], AnalysisPillValues::fftOrders[3], *order);
+        spectrumAnalyzer.setFftOrder (bounded);
+        hintBar.fftPill.setSelectedIndex (fftPillIndex (bounded));
+    }
+
+    if (const auto overlap = SettingsStore::readInteger (state[DisplayState::overlapFactor]))
+    {
+        spectrumAnalyzer.setOverlapFactor (*overlap);
+        hintBar.overlapPill.setSelectedIndex (overlapPillIndex (*overlap));
+    }
+
+    if (const auto decay = SettingsStore::readNumber (state[DisplayState::curveDecay]); decay && std::isfinite (static_cast<float> (*decay)))
+    {
+        spectrumAnalyzer.setCurveDecay (static_cast<float> (*decay));
+        hintBar.decayPill.setSelectedIndex (decayPillIndex (static_cast<float> (*decay)));
+    }
+
+    if (const auto slope = SettingsStore::readNumber (state[DisplayState::slopeDb]); slope && std::isfinite (static_cast<float> (*slope)))
+    {
+        spectrumAnalyzer.setSlopeDb (static_cast<float> (*slope));
+        hintBar.slopePill.setSelectedIndex (slopePillIndex (static_cast<float> (*slope)));
+    }
+
+    applyChannelModeValue (state[DisplayState::channelMode]);
+    applyViewModeValue (state[DisplayState::viewMode]);
+    applyScaleValue (state[DisplayState::vScale]);
+    applyDivisionValue (state[DisplayState::timeDivision]);
+    applySpectralColoringValue (state[DisplayState::spectralColoring]);
+}
+
+void qVextrelAudioProcessorEditor::applyChannelModeValue (const juce::var& value)
+{
+    const auto stored = SettingsStore::readInteger (value);
+
+    if (! stored.has_value())
+        return;
+
+    const auto mode = FooterBar::boundChannelMode (*stored);
+    auto& pill = footerBar.channelPill;
+    pill.setSelectedIndex (mode);
+
+    if (pill.onChange)
+        pill.onChange (mode);
+}
+
+void qVextrelAudioProcessorEditor::applyViewModeValue (const juce::var& value)
+{
+    const auto stored = SettingsStore::readInteger (value);
+
+    if (! stored.has_value())
+        return;
+
+    const auto mode = *stored == 1 ? 1 : 0;
+    footerBar.setViewMode (mode);
+    setViewMode (mode);
+}
+
+void qVextrelAudioProcessorEditor::applyScaleValue (const juce::var& value)
+{
+    const auto stored = SettingsStore::readInteger (value);
+
+    if (! stored.has_value())
+        return;
+
+    const auto index = FooterBar::boundScaleIndex (*stored);
+    footerBar.scalePill.setSelectedIndex (index);
+    oscilloscope.setVerticalScale (FooterBar::verticalScaleForIndex (index));
+}
+
+void qVextrelAudioProcessorEditor::applyDivisionValue (const juce::var& value)
+{
+    const auto stored = SettingsStore::readInteger (value);
+
+    if (! stored.has_value())
+        return;
+
+    const auto index = FooterBar::boundDivisionIndex (*stored);
+    footerBar.divisionPill.setSelectedIndex (index);
+    oscilloscope.setTimeDivision (index);
+}
+
+void qVextrelAudioProcessorEditor::applySpectralColoringValue (const juce::var& value)
+{
+    if (value.isVoid())
+        return;
+
+    const auto colour = static_cast<bool> (value);
+    footerBar.spectralButton.setToggleState (colour, juce::dontSendNotification);
+    oscilloscope.setSpectralColoring (colour);
+}

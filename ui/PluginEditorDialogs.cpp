@@ -1,0 +1,118 @@
+#include "AlertBoxes.h"
+#include "PluginEditor.h"
+#include "SettingsStore.h"
+#include "views/ThemePalette.h"
+
+//==============================================================================
+void qVextrelAudioProcessorEditor::togglePreferencePanel()
+{
+    if (preferencePanel != nullptr)
+    {
+        // Closing deletes the panel: nothing of it is touched afterwards.
+        preferencePanel->revertAndClose();
+        return;
+    }
+
+    preferencePanel = std::make_unique<PreferencePanel> (&spectrumAnalyzer, &pluginProcessor.parameters,
+                                                         [this] { applyTheme(); });
+
+    preferencePanel->onSaved = [this]
+    {
+        auto tree = pluginProcessor.getDisplaySettings();
+        SettingsStore::saveDisplaySettingsToState (spectrumAnalyzer, ThemePalette::themeIndex, tree);
+        pluginProcessor.replaceDisplaySettings (tree);
+    };
+
+    preferencePanel->onClose = [this] { closePreferencePanel(); };
+
+    panelBackdrop = std::make_unique<PanelBackdrop>();
+    panelBackdrop->onClick = [this]
+    {
+        if (preferencePanel != nullptr)
+            preferencePanel->revertAndClose();
+    };
+
+    addAndMakeVisible (*panelBackdrop);
+    addAndMakeVisible (*preferencePanel);
+    resized();
+}
+
+void qVextrelAudioProcessorEditor::closePreferencePanel()
+{
+    // Runs inside a handler that the panel or the backdrop owns: both are taken out first and
+    // deleted last, and the caller touches nothing of them afterwards.
+    auto panel = std::move (preferencePanel);
+    auto backdrop = std::move (panelBackdrop);
+    panel.reset();
+    backdrop.reset();
+}
+
+//==============================================================================
+void qVextrelAudioProcessorEditor::showSavePresetDialog()
+{
+    if (savePresetDialog != nullptr)
+    {
+        savePresetDialog->toFront (true);
+        return;
+    }
+
+    auto* window = new juce::AlertWindow ("Save Preset", "Enter preset name:", juce::MessageBoxIconType::NoIcon, nullptr);
+    window->setLookAndFeel (&lookAndFeel);
+
+    const auto& currentName = presetManager.getCurrentPresetName();
+    window->addTextEditor ("name", currentName == "Init" ? juce::String() : currentName, {}, false);
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The window may outlive the editor (the host can close it meanwhile): the handler reaches
+    // the editor only through a safe pointer, and the modal manager deletes the window once.
+    savePresetDialog = window;
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<qVextrelAudioProcessorEditor> (this),
+                                                                   safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window)] (int result)
+                             {
+                                 if (safeThis != nullptr)
+                                     safeThis->savePresetDialogFinished (result, safeWindow.getComponent());
+                             }),
+                             true);
+}
+
+void qVextrelAudioProcessorEditor::savePresetDialogFinished (int result, juce::AlertWindow* window)
+{
+    if (result != 1 || window == nullptr)
+        return;
+
+    const auto name = window->getTextEditorContents ("name").trim();
+
+    if (name.isEmpty())
+        return;
+
+    presetManager.savePreset (name);
+
+    if (headerBar != nullptr)
+        headerBar->updatePresetLabel();
+}
+
+void qVextrelAudioProcessorEditor::showAboutBox()
+{
+    if (aboutBox != nullptr)
+    {
+        aboutBox->toFront (true);
+        return;
+    }
+
+    const auto message = juce::String ("Version: ") + "1.0.0" + "\n"
+                       + "Manufacturer: KelmoAudio\n"
+                       + "\n"
+                       + "Spectrum Analyzer\n"
+                       + "kelmoaudio.example";
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::InfoIcon)
+                             .withTitle ("qVextrel")
+                             .withMessage (message)
+                             .withButton ("OK")
+                             .withAssociatedComponent (this);
+
+    aboutBox = AlertBoxes::show (options, *this, [] (int) {});
+}
