@@ -60,6 +60,10 @@ public:
     void removeAudioSink (IAudioDataSink* sink);
     void setGhostSink (IGhostDataSink* sink);
 
+    /** What the registry holds now: the editor leaves it empty when it closes. */
+    int getNumAudioSinks() const                 { return sinkRegistry.getNumSinks(); }
+    bool hasGhostSink() const                    { return sinkRegistry.hasGhostSink(); }
+
     //==============================================================================
     /** The display settings kept in the plug-in state. The editor writes them on the message
         thread while the host may save or restore the state on another, so every access holds a

@@ -35,6 +35,8 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
       presetManager (processorToUse.parameters),
       footerBar (processorToUse, &spectrumAnalyzer, &oscilloscope)
 {
+    // paint fills every pixel: nothing behind the window needs drawing.
+    setOpaque (true);
     applyStoredTheme();
 
     openLookAndFeels().add (&lookAndFeel);
@@ -325,6 +327,9 @@ qVextrelAudioProcessorEditor::~qVextrelAudioProcessorEditor()
     spectrumAnalyzer.onBandAudition = nullptr;
     footerBar.onViewModeChanged = nullptr;
     performanceDisplay.setProcessor (nullptr);
+
+    // The hint bar goes before the hint manager: nothing may report a hint to it afterwards.
+    hintManager.setOnHintChanged (nullptr);
 
     writeWindowSettings();
 

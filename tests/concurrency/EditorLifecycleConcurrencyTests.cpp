@@ -151,10 +151,15 @@ namespace
                 pumpFor (30);
             }
 
+            EXPECT_EQ (processor.getNumAudioSinks(), 3);
+            EXPECT_TRUE (processor.hasGhostSink());
+
             processor.editorBeingDeleted (editor.get());
             editor.reset();
 
-            // Nothing of the window is left running in the engine.
+            // Nothing of the window is left in the registry or running in the engine.
+            EXPECT_EQ (processor.getNumAudioSinks(), 0);
+            EXPECT_FALSE (processor.hasGhostSink());
             EXPECT_FALSE (processor.dsp.getBandAudition().isEnabled());
             EXPECT_FALSE (processor.dsp.getFrequencyAudition().isEnabled());
             EXPECT_EQ (processor.getDisplaySettings().getType().toString(), "Display");

@@ -28,7 +28,7 @@ namespace
 
     // A right-button or band-strip audition still held when the host closes the window would
     // leave the engine filtering the output with nothing left to end it.
-    TEST_F (EditorBehaviour, ClosingDuringAnAuditionSwitchesBothAuditionsOff)
+    TEST_F (EditorBehaviour, ClosingEndsBothAuditionsAndEmptiesTheSinkRegistry)
     {
         OpenEditor editor (processor);
         auto& spectrum = editor->getSpectrumAnalyzer();
@@ -42,10 +42,15 @@ namespace
         EXPECT_TRUE (processor.dsp.getBandAudition().isEnabled());
         EXPECT_FLOAT_EQ (processor.dsp.getBandAudition().getRequestedFrequency(), 1000.0f);
 
+        EXPECT_EQ (processor.getNumAudioSinks(), 3);
+        EXPECT_TRUE (processor.hasGhostSink());
+
         editor.close();
 
         EXPECT_FALSE (processor.dsp.getFrequencyAudition().isEnabled());
         EXPECT_FALSE (processor.dsp.getBandAudition().isEnabled());
+        EXPECT_EQ (processor.getNumAudioSinks(), 0);
+        EXPECT_FALSE (processor.hasGhostSink());
     }
 
     TEST_F (EditorBehaviour, SidechainChangesEnableReferenceAndGhostAndSwitchReferenceOff)
