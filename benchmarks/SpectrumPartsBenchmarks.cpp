@@ -1,3 +1,4 @@
+#include "views/CurveAreaFill.h"
 #include "views/FrequencyProbe.h"
 #include "views/PeakHoldCurves.h"
 #include "views/TargetCurve.h"
@@ -176,6 +177,32 @@ static void probePaint (benchmark::State& state)
     }
 }
 
+// One spectrum curve's fill (closed path, vertical gradient from alpha 0x4C to 0 over the plot)
+// into an opaque scene image: through Graphics (0) or straight into the pixels (1).
+static void curveFill (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0);
+    const auto direct = state.range (1) != 0;
+    juce::Image scene (juce::Image::RGB, juce::roundToInt (1100 * scale), juce::roundToInt (600 * scale), true);
+    juce::Graphics g (scene);
+    const auto userToImage = juce::AffineTransform::scale (scale);
+    g.addTransform (userToImage);
+
+    juce::Path path;
+    buildCurve (path, busySpectrum (0.0f), plot1100.getWidth(), plot1100.getHeight(), true);
+    const auto toPlot = juce::AffineTransform::translation (plot1100.getX(), plot1100.getY());
+    const juce::ColourGradient gradient (mid.withAlpha ((juce::uint8) 0x4C), 0.0f, plot1100.getY(),
+                                         mid.withAlpha ((juce::uint8) 0), 0.0f, plot1100.getBottom(), false);
+    CurveAreaFill::Target target;
+
+    if (direct)
+        target = { &scene, userToImage };
+
+    for (auto _ : state)
+        CurveAreaFill::fillPath (g, target, path, toPlot, gradient);
+}
+
+BENCHMARK (curveFill)->Args ({ 1, 0 })->Args ({ 1, 1 })->Args ({ 2, 0 })->Args ({ 2, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (peakHoldUpdate)->Unit (benchmark::kMicrosecond);
 BENCHMARK (peakHoldDrawCached)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (peakHoldDrawRerender)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);

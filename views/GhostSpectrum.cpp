@@ -31,24 +31,25 @@ void GhostSpectrum::clearPaths()
 }
 
 void GhostSpectrum::draw (juce::Graphics& g, float plotX, float plotY, bool showPrimary, bool showSecondary,
-                          juce::Colour primaryColour, juce::Colour secondaryColour) const
+                          juce::Colour primaryColour, juce::Colour secondaryColour,
+                          const CurveAreaFill::Target& fillTarget) const
 {
     if (primaryPath.isEmpty())
         return;
 
     if (showSecondary)
-        drawCurve (g, secondaryPath, secondaryColour, plotX, plotY);
+        drawCurve (g, secondaryPath, secondaryColour, plotX, plotY, fillTarget);
 
     if (showPrimary)
-        drawCurve (g, primaryPath, primaryColour, plotX, plotY);
+        drawCurve (g, primaryPath, primaryColour, plotX, plotY, fillTarget);
 }
 
-void GhostSpectrum::drawCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float plotX, float plotY)
+void GhostSpectrum::drawCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float plotX, float plotY,
+                               const CurveAreaFill::Target& fillTarget)
 {
     const auto toPlot = juce::AffineTransform::translation (plotX, plotY);
 
-    g.setColour (colour.withAlpha ((juce::uint8) 0x14));
-    g.fillPath (path, toPlot);
+    CurveAreaFill::fillPath (g, fillTarget, path, toPlot, colour.withAlpha ((juce::uint8) 0x14));
 
     g.setColour (colour.withAlpha ((juce::uint8) 0x59));
     g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), toPlot);

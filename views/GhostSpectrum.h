@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveAreaFill.h"
 #include "SpectrumDisplayRange.h"
 #include "StereoSampleFifo.h"
 
@@ -71,12 +72,15 @@ public:
     void clearPaths();
 
     /** Draws the secondary then the primary curve, each when shown; nothing while the primary
-        curve is empty. Paths are in plot coordinates, moved to the plot's origin. */
+        curve is empty. Paths are in plot coordinates, moved to the plot's origin. With a fill
+        target (the image g draws into), the fills go straight into its pixels, the same ones. */
     void draw (juce::Graphics& g, float plotX, float plotY, bool showPrimary, bool showSecondary,
-               juce::Colour primaryColour, juce::Colour secondaryColour) const;
+               juce::Colour primaryColour, juce::Colour secondaryColour,
+               const CurveAreaFill::Target& fillTarget = {}) const;
 
     /** One curve: a faint fill under a thin line, both in the colour. */
-    static void drawCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float plotX, float plotY);
+    static void drawCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float plotX, float plotY,
+                           const CurveAreaFill::Target& fillTarget = {});
 
     const std::vector<float>& getPrimaryDb() const noexcept     { return primaryDb; }
     const std::vector<float>& getSecondaryDb() const noexcept   { return secondaryDb; }

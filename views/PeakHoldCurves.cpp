@@ -259,14 +259,31 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
             return;
 
         // Blending is limited to the strip around the curve: the rest of the image is empty.
+        if (scale == std::floor (scale))
+        {
+            // Whole pixels per unit: each tile is drawn on its own, as a part of the image. The
+            // same pixels as through a clip of all tiles, without cutting that clip out of the
+            // image's whole area first, which costs about as much as the blending.
+            const auto wholeScale = (int) scale;
+
+            for (const auto& r : area)
+            {
+                const auto source = (r * wholeScale).getIntersection (image.getBounds());
+
+                if (! source.isEmpty())
+                    g.drawImageTransformed (image.getClippedImage (source),
+                                            juce::AffineTransform::translation ((float) source.getX(), (float) source.getY())
+                                                .scaled (1.0f / scale)
+                                                .translated ((float) x, (float) y));
+            }
+
+            return;
+        }
+
         const juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (x, y);
         g.reduceClipRegion (area);
-
-        if (scale == 1.0f)
-            g.drawImageAt (image, 0, 0);
-        else
-            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
     };
 
     if (showGhost)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioVisualizerBase.h"
+#include "CurveAreaFill.h"
 #include "FrequencyAxis.h"
 #include "FrequencyProbe.h"
 #include "GhostSpectrum.h"
@@ -222,8 +223,8 @@ private:
     void drawGlow (juce::Graphics& g) const;
     void drawModeLabel (juce::Graphics& g) const;
     void renderScene (float scale);
-    void drawCurveLayers (juce::Graphics& g);
-    void drawSpectrumCurves (juce::Graphics& g);
+    void drawCurveLayers (juce::Graphics& g, const CurveAreaFill::Target& fillTarget);
+    void drawSpectrumCurves (juce::Graphics& g, const CurveAreaFill::Target& fillTarget);
     /** A curve's y in a plot of the given height, held within a few plot heights of it. */
     static float heldNearPlot (float y, float height) noexcept;
 

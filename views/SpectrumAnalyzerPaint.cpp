@@ -411,20 +411,29 @@ void SpectrumAnalyzer::renderScene (float scale)
 
     juce::Graphics g (sceneImage);
     g.drawImageAt (backgroundImage, 0, 0);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    const auto userToImage = juce::AffineTransform::scale (scale);
+    g.addTransform (userToImage);
     drawGlow (g);
     drawModeLabel (g);
-    drawCurveLayers (g);
+
+    // The scene's context has no clip but the image's bounds: the large curve fills can go
+    // straight into its pixels.
+    CurveAreaFill::Target fillTarget;
+
+    if (CurveAreaFill::canFill (sceneImage))
+        fillTarget = { &sceneImage, userToImage };
+
+    drawCurveLayers (g, fillTarget);
     sceneDirty = false;
 }
 
-void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g)
+void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g, const CurveAreaFill::Target& fillTarget)
 {
     if (showGhost && ! ghost.getPrimaryPath().isEmpty())
         ghost.draw (g, plotBounds.getX(), plotBounds.getY(), showPrimary, showSecondary,
-                    ghostPrimaryColour(), ghostSecondaryColour());
+                    ghostPrimaryColour(), ghostSecondaryColour(), fillTarget);
 
-    drawSpectrumCurves (g);
+    drawSpectrumCurves (g, fillTarget);
 
     peakHold.draw (g, plotBounds, showPrimary, showSecondary, showGhost,
                    mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
@@ -436,7 +445,7 @@ void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g)
     }
 }
 
-void SpectrumAnalyzer::drawSpectrumCurves (juce::Graphics& g)
+void SpectrumAnalyzer::drawSpectrumCurves (juce::Graphics& g, const CurveAreaFill::Target& fillTarget)
 {
     const auto primaryColour = mainPrimaryColour();
     const auto secondaryColour = mainSecondaryColour();
@@ -460,8 +469,7 @@ void SpectrumAnalyzer::drawSpectrumCurves (juce::Graphics& g)
 
     const auto drawCurve = [&] (const juce::Path& path, const juce::ColourGradient& fill, juce::Colour colour)
     {
-        g.setGradientFill (fill);
-        g.fillPath (path, toPlot);
+        CurveAreaFill::fillPath (g, fillTarget, path, toPlot, fill);
         g.setColour (colour);
         g.strokePath (path, curveStroke, toPlot);
     };
