@@ -18,9 +18,16 @@ void qVextrelAudioProcessorEditor::togglePreferencePanel()
 
     preferencePanel->onSaved = [this]
     {
-        auto tree = pluginProcessor.getDisplaySettings();
-        SettingsStore::saveDisplaySettingsToState (spectrumAnalyzer, ThemePalette::themeIndex, tree);
-        pluginProcessor.replaceDisplaySettings (tree);
+        // Key by key into the processor's tree: a whole-tree replace could drop what a host's
+        // state restore on another thread put there in between.
+        juce::ValueTree saved ("DisplaySettings");
+        SettingsStore::saveDisplaySettingsToState (spectrumAnalyzer, ThemePalette::themeIndex, saved);
+
+        for (int i = 0; i < saved.getNumProperties(); ++i)
+        {
+            const auto key = saved.getPropertyName (i);
+            pluginProcessor.setDisplaySetting (key, saved[key]);
+        }
     };
 
     preferencePanel->onClose = [this] { closePreferencePanel(); };

@@ -126,10 +126,24 @@ void qVextrelLookAndFeel::applyThemeColours()
 }
 
 //==============================================================================
+/** Keeps the embedded typeface for as long as JUCE runs. It is released when JUCE shuts down
+    (the host closes the last instance), not at the module's static destruction, which comes after
+    JUCE has already counted its glyph objects as leaked; a later start makes it again. */
+class EmbeddedTypefaceHolder : private juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypefaceHolder() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr typeface = makeEmbeddedTypeface();
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaceHolder, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaceHolder)
+
 juce::Typeface::Ptr qVextrelLookAndFeel::getEmbeddedTypeface()
 {
-    static const juce::Typeface::Ptr embedded = makeEmbeddedTypeface();
-    return embedded;
+    return EmbeddedTypefaceHolder::getInstance()->typeface;
 }
 
 juce::Typeface::Ptr qVextrelLookAndFeel::getTypefaceForFont (const juce::Font& font)

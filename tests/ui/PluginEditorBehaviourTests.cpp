@@ -411,6 +411,14 @@ namespace
         pump (50);
         EXPECT_EQ (desktop.getNumComponents(), componentsBefore + 3) << "two boxes and the menu";
 
+        // And a colour swatch's call-out box from the preference panel.
+        editor->togglePreferencePanel();
+        auto& swatch = editor->getPreferencePanel()->swatches[0];
+        swatch.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                            &swatch, &swatch, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+        pump (50);
+        ASSERT_NE (swatch.getOpenCallOutBox(), nullptr);
+
         editor.close();
         EXPECT_EQ (saveDialog, nullptr);
         EXPECT_EQ (aboutBox, nullptr);

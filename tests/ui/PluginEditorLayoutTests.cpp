@@ -210,6 +210,41 @@ namespace
         EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().at ("meteringPanelW"), "123");
     }
 
+    // Two windows of two instances share the settings file: the one closed last wins.
+    TEST_F (EditorLayout, WindowClosedLastWritesSizeAndMeteringPanel)
+    {
+        qVextrelAudioProcessor otherProcessor;
+
+        for (const bool firstClosesLast : { false, true })
+        {
+            SCOPED_TRACE (firstClosesLast ? "first window closed last" : "second window closed last");
+            OpenEditor first (processor);
+            OpenEditor second (otherProcessor);
+
+            first->setSize (1300, 700);
+            first->getPanelDivider().onDrag (40);
+            second->setSize (1700, 900);
+            second->getPanelDivider().onDrag (-30);
+
+            if (firstClosesLast)
+            {
+                second.close();
+                first.close();
+            }
+            else
+            {
+                first.close();
+                second.close();
+            }
+
+            const auto stored = ScopedTemporaryHome::readSettingsFile();
+            EXPECT_EQ (stored.at ("editorWidth"), firstClosesLast ? "1300" : "1700");
+            EXPECT_EQ (stored.at ("editorHeight"), firstClosesLast ? "700" : "900");
+            EXPECT_EQ (stored.at ("meteringPanelW"), firstClosesLast ? "220" : "150");
+            ScopedTemporaryHome::settingsFile().deleteFile();
+        }
+    }
+
     TEST_F (EditorLayout, StereoSwitchShowsAndHidesTheMeteringPanel)
     {
         OpenEditor editor (processor);
