@@ -172,6 +172,56 @@ void CurveAreaFill::fillWithColour (juce::Image& image, const juce::Path& path, 
     fillRows<false> (image, path, pathToImage, &pixel, 1, 0, 0);
 }
 
+void CurveAreaFill::blendImage (juce::Image& image, juce::Point<int> destination, const juce::Image& source,
+                                juce::Rectangle<int> sourceArea)
+{
+    jassert (canFill (image));
+
+    if (! source.isValid() || source.getFormat() != juce::Image::ARGB)
+        return;
+
+    // The part of the source that lands inside the image.
+    const auto offset = destination - sourceArea.getPosition();
+    const auto area = sourceArea.getIntersection (source.getBounds())
+                                .getIntersection (image.getBounds() - offset);
+
+    if (area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData from (source, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData to (image, area.getX() + offset.x, area.getY() + offset.y, area.getWidth(), area.getHeight(),
+                                      juce::Image::BitmapData::readWrite);
+
+    if (from.pixelStride != (int) sizeof (juce::PixelARGB) || to.pixelStride != (int) sizeof (juce::PixelRGB))
+        return;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        auto* dest = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+        int x = 0;
+
+       #if QVEXTREL_CURVE_FILL_SSE2
+        const auto zero = _mm_setzero_si128();
+
+        for (; x + 4 <= area.getWidth(); x += 4)
+        {
+            const auto four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + x));
+
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (four, zero)) == 0xFFFF)
+                continue;
+
+            for (int i = x; i < x + 4; ++i)
+                dest[i].blend (src[i]);
+        }
+       #endif
+
+        for (; x < area.getWidth(); ++x)
+            if (src[x].getNativeARGB() != 0)
+                dest[x].blend (src[x]);
+    }
+}
+
 void CurveAreaFill::fillPath (juce::Graphics& g, const Target& target, const juce::Path& path,
                               const juce::AffineTransform& pathToUser, const juce::ColourGradient& gradient)
 {

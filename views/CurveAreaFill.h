@@ -30,6 +30,13 @@ namespace CurveAreaFill
     void fillWithColour (juce::Image& image, const juce::Path& path, const juce::AffineTransform& pathToImage,
                          juce::Colour colour);
 
+    /** Blends `sourceArea` of an ARGB image onto the image with its top left at `destination`
+        (image pixels), as Graphics::drawImageAt at full opacity does; parts outside either image
+        are left out. Fully transparent pixels, which leave the destination as it is, are skipped
+        four at a time: a glow image is mostly empty. */
+    void blendImage (juce::Image& image, juce::Point<int> destination, const juce::Image& source,
+                     juce::Rectangle<int> sourceArea);
+
     /** The image a Graphics context draws into, with no clip but the image's bounds, and the
         context's transform; without an image the fills below go through the context. */
     struct Target

@@ -181,7 +181,8 @@ juce::RectangleList<int> PeakHoldCurves::inkArea (const juce::Path& path, int wi
 
 void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
                            bool showPrimary, bool showSecondary, bool showGhost,
-                           juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4)
+                           juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4,
+                           const CurveAreaFill::Target& target)
 {
     if (! enabled)
         return;
@@ -265,12 +266,16 @@ void PeakHoldCurves::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
             // same pixels as through a clip of all tiles, without cutting that clip out of the
             // image's whole area first, which costs about as much as the blending.
             const auto wholeScale = (int) scale;
+            const auto direct = target.image != nullptr && target.userToImage == juce::AffineTransform::scale (scale);
 
             for (const auto& r : area)
             {
                 const auto source = (r * wholeScale).getIntersection (image.getBounds());
 
-                if (! source.isEmpty())
+                if (direct)
+                    CurveAreaFill::blendImage (*target.image, juce::Point<int> (x, y) * wholeScale + source.getPosition(),
+                                               image, source);
+                else if (! source.isEmpty())
                     g.drawImageTransformed (image.getClippedImage (source),
                                             juce::AffineTransform::translation ((float) source.getX(), (float) source.getY())
                                                 .scaled (1.0f / scale)

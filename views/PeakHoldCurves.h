@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveAreaFill.h"
 #include "SpectrumDisplayRange.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -37,10 +38,13 @@ public:
 
     /** Draws the held curves into the plot while the hold is on: c1 and c2 are the main pair's
         colours, c3 and c4 the ghost pair's; each is lightened for the hold. The images are
-        rendered at the context's physical pixel scale, so they stay sharp on a dense display. */
+        rendered at the context's physical pixel scale, so they stay sharp on a dense display.
+        With a target (the image g draws into, at that scale), they are blended straight into
+        its pixels, the same ones. */
     void draw (juce::Graphics& g, juce::Rectangle<float> plotBounds,
                bool showPrimary, bool showSecondary, bool showGhost,
-               juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4);
+               juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4,
+               const CurveAreaFill::Target& target = {});
 
     /** One held curve rendered with its glow into an image of width x height plot pixels, at
         scale image pixels per plot pixel (null when the path is empty or the size is below one

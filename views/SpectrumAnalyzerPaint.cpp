@@ -416,8 +416,8 @@ void SpectrumAnalyzer::renderScene (float scale)
     drawGlow (g);
     drawModeLabel (g);
 
-    // The scene's context has no clip but the image's bounds: the large curve fills can go
-    // straight into its pixels.
+    // The scene's context has no clip but the image's bounds: the large curve fills and the
+    // hold's glow images can go straight into its pixels.
     CurveAreaFill::Target fillTarget;
 
     if (CurveAreaFill::canFill (sceneImage))
@@ -436,7 +436,7 @@ void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g, const CurveAreaFill::
     drawSpectrumCurves (g, fillTarget);
 
     peakHold.draw (g, plotBounds, showPrimary, showSecondary, showGhost,
-                   mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour());
+                   mainPrimaryColour(), mainSecondaryColour(), ghostPrimaryColour(), ghostSecondaryColour(), fillTarget);
 
     if (targetCurve.isValid() && targetVisible)
     {

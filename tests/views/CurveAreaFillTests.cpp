@@ -167,3 +167,63 @@ TEST (CurveAreaFill, FillsOnlyOpaqueImagesWithThreeBytePixels)
     EXPECT_FALSE (CurveAreaFill::canFill (juce::Image (juce::Image::SingleChannel, 8, 8, true)));
     EXPECT_FALSE (CurveAreaFill::canFill (juce::Image()));
 }
+
+namespace
+{
+    /** A glow-like ARGB picture: mostly empty, a soft stroke, an opaque block, a faint block. */
+    juce::Image glowPicture()
+    {
+        juce::Image image (juce::Image::ARGB, 90, 50, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xFFFF8040).withAlpha (0.3f));
+        juce::Path curve;
+        curve.startNewSubPath (0.0f, 40.0f);
+        curve.cubicTo (30.0f, -10.0f, 50.0f, 60.0f, 90.0f, 5.0f);
+        g.strokePath (curve, juce::PathStrokeType (5.0f));
+        g.setColour (juce::Colours::white);
+        g.fillRect (60, 30, 7, 9);
+        g.setColour (juce::Colours::cyan.withAlpha ((juce::uint8) 3));
+        g.fillRect (3, 3, 13, 5);
+        return image;
+    }
+}
+
+// Blending an image part straight into the scene gives the pixels Graphics::drawImageAt gives,
+// also where the part or its destination reach past either image's edge.
+TEST (CurveAreaFill, BlendsAnImagePartAsDrawingItWould)
+{
+    struct BlendCase
+    {
+        const char* name;
+        juce::Point<int> destination;
+        juce::Rectangle<int> sourceArea;
+    };
+
+    const BlendCase cases[] {
+        { "whole image inside",          { 20, 30 },   { 0, 0, 90, 50 } },
+        { "one tile inside",             { 41, 17 },   { 13, 5, 37, 29 } },
+        { "past the left and top",       { -30, -20 }, { 0, 0, 90, 50 } },
+        { "past the right and bottom",   { 150, 70 },  { 0, 0, 90, 50 } },
+        { "area past the source's edge", { 10, 10 },   { 60, -8, 64, 70 } },
+        { "nowhere",                     { 400, 10 },  { 0, 0, 90, 50 } },
+        { "empty area",                  { 10, 10 },   { 5, 5, 0, 10 } },
+    };
+
+    const auto picture = glowPicture();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto expected = blankScene (0.5f, juce::Colour (0xFF15171C));
+        {
+            juce::Graphics g (expected);
+            g.reduceClipRegion (c.sourceArea + c.destination - c.sourceArea.getPosition());
+            g.drawImageAt (picture, c.destination.x - c.sourceArea.getX(), c.destination.y - c.sourceArea.getY());
+        }
+
+        auto actual = blankScene (0.5f, juce::Colour (0xFF15171C));
+        CurveAreaFill::blendImage (actual, c.destination, picture, c.sourceArea);
+
+        EXPECT_EQ (largestChannelDifference (expected, actual), 0);
+    }
+}
