@@ -2,6 +2,7 @@
 // side-chain: registration, the ghost sink, the views' queues and the closing order meet the
 // audio thread here. Meant to run under ThreadSanitizer and AddressSanitizer.
 
+#include "MessageLoop.h"
 #include "ProcessorTestHelpers.h"
 #include "TemporaryHome.h"
 #include "core/PluginProcessor.h"
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using namespace testing_helpers;
 
@@ -29,15 +25,6 @@ namespace
             buffer.setSample (2, i, 0.25f * buffer.getSample (0, i));
             buffer.setSample (3, i, -0.25f * buffer.getSample (1, i));
         }
-    }
-
-    void pumpFor (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
     }
 
     TEST (EditorLifecycleConcurrency, OpeningAndClosingWhileTheAudioThreadProcessesASidechain)
@@ -77,7 +64,7 @@ namespace
                 editor->getUIController().keyPressed (juce::KeyPress ('v'));
                 editor->getFooterBar().stereoButton.setToggleState (true, juce::dontSendNotification);
                 editor->getFooterBar().stereoButton.onClick();
-                pumpFor (30);
+                pumpMessages (30);
             }
 
             EXPECT_EQ (processor.getNumAudioSinks(), 3);
@@ -95,7 +82,7 @@ namespace
         }
 
         const auto blocksAfterClosing = audio.getBlocks();
-        pumpFor (20);
+        pumpMessages (20);
         audio.stop();
 
         EXPECT_GT (audio.getBlocks(), blocksAfterClosing) << "the audio thread went on processing";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "views/HintManager.h"
 #include "views/IOscilloscopeControls.h"
 #include "views/ISpectrumControls.h"
@@ -7,25 +8,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace juce
-{
-    // JUCE's own Linux message dispatch; modal loops are off, so tests pump through it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 /** Helpers of the bar tests: message pumping, pointer events, hint and view recorders. */
 namespace
 {
-    inline bool hasDisplay()
-    {
-        const auto* display = std::getenv ("DISPLAY");
-        return display != nullptr && *display != 0;
-    }
+    using testing_helpers::hasDisplay;
 
     /** Delivers the messages posted so far and those they post, until none is waiting (or
         for at most the given time). */

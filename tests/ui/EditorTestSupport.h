@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "SettingsTestSupport.h"
 #include "core/PluginProcessor.h"
 #include "ui/PluginEditor.h"
@@ -7,34 +8,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-
-namespace juce
-{
-    // JUCE's own Linux message dispatch; modal loops are off, so tests pump through it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 /** What the editor tests share: a processor with its editor open as a host opens it, and a
     message pump for timers and asynchronous results. */
 namespace EditorTestSupport
 {
-    inline bool displayAvailable()
-    {
-        const auto* display = std::getenv ("DISPLAY");
-        return display != nullptr && *display != 0;
-    }
-
-    /** Delivers waiting messages for at most the given time. */
-    inline void pump (int maxMilliseconds = 200)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
+    using testing_helpers::hasDisplay;
+    using testing_helpers::pumpMessages;
 
     /** The processor's editor, opened through createEditor and closed as a host closes it. */
     class OpenEditor

@@ -356,7 +356,7 @@ namespace
     // Dialogs live on the desktop: these need a display.
     TEST_F (EditorBehaviour, SavePresetDialogSavesTheTrimmedName)
     {
-        if (! displayAvailable())
+        if (! hasDisplay())
             GTEST_SKIP() << "no X display: run under xvfb-run";
 
         OpenEditor editor (processor);
@@ -369,7 +369,7 @@ namespace
 
         window->getTextEditor ("name")->setText ("  Warm Mix  ");
         window->exitModalState (1);
-        pump();
+        pumpMessages (200);
 
         EXPECT_EQ (editor->getSavePresetDialog(), nullptr) << "the window is deleted after its result";
         EXPECT_TRUE (presetFolder().getChildFile ("Warm Mix.xml").existsAsFile());
@@ -382,13 +382,13 @@ namespace
         EXPECT_EQ (window->getTextEditorContents ("name"), "Warm Mix");
         window->getTextEditor ("name")->setText ("   ");
         window->exitModalState (1);
-        pump();
+        pumpMessages (200);
         EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false).size(), 1);
     }
 
     TEST_F (EditorBehaviour, DialogsAndMenusStillOpenWhenTheWindowClosesAreDismissedOnce)
     {
-        if (! displayAvailable())
+        if (! hasDisplay())
             GTEST_SKIP() << "no X display: run under xvfb-run";
 
         auto& desktop = juce::Desktop::getInstance();
@@ -408,7 +408,7 @@ namespace
         auto& pill = editor->getHintBar().fftPill;
         pill.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                         &pill, &pill, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
-        pump (50);
+        pumpMessages (50);
         EXPECT_EQ (desktop.getNumComponents(), componentsBefore + 3) << "two boxes and the menu";
 
         // And a colour swatch's call-out box from the preference panel.
@@ -416,14 +416,14 @@ namespace
         auto& swatch = editor->getPreferencePanel()->swatches[0];
         swatch.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                             &swatch, &swatch, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
-        pump (50);
+        pumpMessages (50);
         ASSERT_NE (swatch.getOpenCallOutBox(), nullptr);
 
         editor.close();
         EXPECT_EQ (saveDialog, nullptr);
         EXPECT_EQ (aboutBox, nullptr);
 
-        pump (300);
+        pumpMessages (300);
         EXPECT_EQ (desktop.getNumComponents(), componentsBefore) << "the menu is gone too";
         EXPECT_FALSE (presetFolder().getChildFile ("Never Saved.xml").exists());
     }

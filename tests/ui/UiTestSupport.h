@@ -1,19 +1,11 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "views/ImageProbes.h"
 #include "views/ThemePalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-
-namespace juce
-{
-    // JUCE's own message loop step, which its plug-in wrappers use as well: the plug-in's code
-    // is built without modal loops, so the tests pump messages through it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace UiTestSupport
 {
@@ -31,22 +23,8 @@ namespace UiTestSupport
         return ImageProbes::render (component, 3.0f, ThemePalette::background);
     }
 
-    /** Menus and windows need an X display (the test script runs the suites under Xvfb). */
-    inline bool hasDisplay()
-    {
-        const auto* display = std::getenv ("DISPLAY");
-        return display != nullptr && *display != 0;
-    }
-
-    /** Runs the message loop for the given time: asynchronous callbacks, menu results. */
-    inline void pumpMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
+    using testing_helpers::hasDisplay;
+    using testing_helpers::pumpMessages;
 
     /** Runs the message loop until the condition holds or the time is up; the condition's last value. */
     template <typename Condition>
