@@ -30,6 +30,11 @@ namespace CurveAreaFill
     void fillWithColour (juce::Image& image, const juce::Path& path, const juce::AffineTransform& pathToImage,
                          juce::Colour colour);
 
+    /** Fills a ready edge table (image pixels, within the image's bounds) with a plain colour,
+        as Graphics does with the same table: a shape that is drawn again unchanged keeps its
+        table instead of building it on every drawing. */
+    void fillEdgeTable (juce::Image& image, const juce::EdgeTable& edgeTable, juce::Colour colour);
+
     /** Blends `sourceArea` of an ARGB image onto the image with its top left at `destination`
         (image pixels), as Graphics::drawImageAt at full opacity does; parts outside either image
         are left out. Fully transparent pixels, which leave the destination as it is, are skipped
