@@ -2,8 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Fills a path straight into an opaque (RGB) software image with a colour that changes only
-    from row to row: a vertical linear gradient or a plain colour.
+/** Drawing straight into an opaque (RGB) software image, for the spectrum's cached scene:
+    paths filled with a colour that changes only from row to row (a vertical linear gradient or a
+    plain colour), kept edge tables, and parts of ARGB images blended on.
 
     The coverage comes from juce::EdgeTable and every pixel is blended with the same integer
     arithmetic as JUCE's software renderer (gradient lookup table and row mapping included), so
