@@ -1,3 +1,5 @@
+#include "ProcessorTestHelpers.h"
+#include "TemporaryHome.h"
 #include "core/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "views/TargetCurveFile.h"
@@ -5,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 
 namespace
@@ -20,29 +21,6 @@ namespace
         return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
     }
 
-    /** Points HOME at a fresh folder for the benchmark's life, so that the user's settings
-        file is neither read nor written. */
-    struct TemporaryHome
-    {
-        TemporaryHome()
-        {
-            if (const char* old = std::getenv ("HOME"))
-                oldHome = old;
-
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~TemporaryHome()
-        {
-            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-            folder.deleteRecursively();
-        }
-
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qvextrel-bench-home", "", false) };
-        juce::String oldHome;
-    };
-
     enum Scene
     {
         spectrumDefaults,   // spectrum view, metering panel hidden
@@ -56,11 +34,7 @@ namespace
     {
         OpenWindow (int width, int height, Scene scene)
         {
-            auto layout = processor.getBusesLayout();
-            layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
-            processor.setBusesLayout (layout);
-            processor.setRateAndBufferSizeDetails (sampleRate, samplesPerFrame);
-            processor.prepareToPlay (sampleRate, samplesPerFrame);
+            testing_helpers::prepareProcessor (processor, true, sampleRate, samplesPerFrame);
 
             editor.reset (dynamic_cast<qVextrelAudioProcessorEditor*> (processor.createEditor()));
             editor->setVisible (true);

@@ -2,15 +2,14 @@
 // side-chain: registration, the ghost sink, the views' queues and the closing order meet the
 // audio thread here. Meant to run under ThreadSanitizer and AddressSanitizer.
 
-#include "AudioTestHelpers.h"
+#include "ProcessorTestHelpers.h"
+#include "TemporaryHome.h"
 #include "core/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace juce
 {
@@ -21,66 +20,15 @@ using namespace testing_helpers;
 
 namespace
 {
-    /** Runs processBlock on its own thread with a main input and a side-chain until stopped. */
-    class SidechainAudioThread
+    /** The side-chain quieter than the main input and not a copy of it: a quarter of the left
+        channel, and of the right one inverted. */
+    void quieterSidechain (juce::AudioBuffer<float>& buffer)
     {
-    public:
-        explicit SidechainAudioThread (qVextrelAudioProcessor& p) : processor (p), buffer (4, blockSize)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            thread = std::thread ([this]
-            {
-                juce::MidiBuffer midi;
-                long position = 0;
-
-                while (! stopRequested.load())
-                {
-                    fillSine (buffer, 330.0, 0.5f, sampleRate, position);
-
-                    for (int i = 0; i < blockSize; ++i)
-                    {
-                        buffer.setSample (2, i, 0.25f * buffer.getSample (0, i));
-                        buffer.setSample (3, i, -0.25f * buffer.getSample (1, i));
-                    }
-
-                    position += blockSize;
-                    processor.processBlock (buffer, midi);
-                    blocks.fetch_add (1);
-
-                    // A few times faster than real time, like a host rendering ahead: fast
-                    // enough to meet every step of the window's life, without burying the
-                    // views' analysis (slow under the sanitizers) in queued audio.
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                }
-            });
+            buffer.setSample (2, i, 0.25f * buffer.getSample (0, i));
+            buffer.setSample (3, i, -0.25f * buffer.getSample (1, i));
         }
-
-        ~SidechainAudioThread()    { stop(); }
-
-        void stop()
-        {
-            stopRequested = true;
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        int getBlocks() const noexcept    { return blocks.load(); }
-
-    private:
-        qVextrelAudioProcessor& processor;
-        juce::AudioBuffer<float> buffer;
-        std::atomic<bool> stopRequested { false };
-        std::atomic<int> blocks { 0 };
-        std::thread thread;
-    };
-
-    void prepareWithSidechain (qVextrelAudioProcessor& p)
-    {
-        auto layout = p.getBusesLayout();
-        layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
-        p.setBusesLayout (layout);
-        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        p.prepareToPlay (sampleRate, blockSize);
     }
 
     void pumpFor (int milliseconds)
@@ -91,28 +39,6 @@ namespace
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
     }
-
-    /** Points HOME at a folder of the test's own, so the settings file is not the user's. */
-    struct TemporaryHome
-    {
-        TemporaryHome()
-        {
-            if (const char* old = std::getenv ("HOME"))
-                oldHome = old;
-
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~TemporaryHome()
-        {
-            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-            folder.deleteRecursively();
-        }
-
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qvextrel-editor-home", "", false) };
-        juce::String oldHome;
-    };
 
     TEST (EditorLifecycleConcurrency, OpeningAndClosingWhileTheAudioThreadProcessesASidechain)
     {
@@ -126,9 +52,12 @@ namespace
         settings.replaceWithText ("<PROPERTIES><VALUE name=\"fftOrder\" val=\"11\"/><VALUE name=\"overlapFactor\" val=\"2\"/></PROPERTIES>");
 
         qVextrelAudioProcessor processor;
-        prepareWithSidechain (processor);
+        prepareProcessor (processor, true);
 
-        SidechainAudioThread audio (processor);
+        // A few times faster than real time, like a host rendering ahead: fast enough to meet
+        // every step of the window's life, without burying the views' analysis (slow under the
+        // sanitizers) in queued audio.
+        AudioThread audio (processor, 4, std::chrono::milliseconds (2), quieterSidechain);
 
         for (int cycle = 0; cycle < 100; ++cycle)
         {

@@ -2,7 +2,7 @@
 // removed while the audio thread pushes, channel-mode strategies swapped under a running audio
 // thread, and settings written from other threads.
 
-#include "AudioTestHelpers.h"
+#include "ProcessorTestHelpers.h"
 #include "RecordingSinks.h"
 #include "core/ChannelModeStrategies.h"
 #include "core/ParameterIDs.h"
@@ -16,63 +16,6 @@ using namespace testing_helpers;
 
 namespace
 {
-    /** Runs processBlock on its own thread until stopped. */
-    class AudioThread
-    {
-    public:
-        explicit AudioThread (qVextrelAudioProcessor& p, int numChannels = 2)
-            : processor (p), buffer (numChannels, blockSize)
-        {
-            thread = std::thread ([this]
-            {
-                juce::MidiBuffer midi;
-                long position = 0;
-
-                while (! stopRequested.load())
-                {
-                    fillSine (buffer, 330.0, 0.5f, sampleRate, position);
-                    position += blockSize;
-                    processor.processBlock (buffer, midi);
-                    blocks.fetch_add (1);
-                }
-            });
-        }
-
-        ~AudioThread()    { stop(); }
-
-        void stop()
-        {
-            stopRequested = true;
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        void waitForBlocks (int count) const
-        {
-            const auto target = blocks.load() + count;
-
-            while (blocks.load() < target)
-                std::this_thread::yield();
-        }
-
-    private:
-        qVextrelAudioProcessor& processor;
-        juce::AudioBuffer<float> buffer;
-        std::atomic<bool> stopRequested { false };
-        std::atomic<int> blocks { 0 };
-        std::thread thread;
-    };
-
-    void prepare (qVextrelAudioProcessor& p, bool sidechain = false)
-    {
-        auto layout = p.getBusesLayout();
-        layout.inputBuses.getReference (1) = sidechain ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
-        p.setBusesLayout (layout);
-        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        p.prepareToPlay (sampleRate, blockSize);
-    }
-
     /** A sink that notices any call arriving after its removal has returned. */
     struct GuardedSink : public RecordingSink
     {
@@ -100,7 +43,7 @@ namespace
 TEST (ProcessorConcurrency, SinksComeAndGoWhileTheAudioThreadPushes)
 {
     qVextrelAudioProcessor processor;
-    prepare (processor, true);
+    prepareProcessor (processor, true);
     AudioThread audio (processor, 4);
     int callsAfterRemoval = 0;
 
@@ -132,7 +75,7 @@ TEST (ProcessorConcurrency, SinksComeAndGoWhileTheAudioThreadPushes)
 TEST (ProcessorConcurrency, ChannelModeChangesUnderARunningAudioThread)
 {
     qVextrelAudioProcessor processor;
-    prepare (processor);
+    prepareProcessor (processor, false);
     AudioThread audio (processor);
 
     for (int i = 0; i < 3000; ++i)
@@ -154,7 +97,7 @@ TEST (ProcessorConcurrency, ChannelModeChangesUnderARunningAudioThread)
 TEST (ProcessorConcurrency, SettingsWrittenAndReadFromOtherThreads)
 {
     qVextrelAudioProcessor processor;
-    prepare (processor, true);
+    prepareProcessor (processor, true);
     AudioThread audio (processor, 4);
 
     std::atomic<bool> done { false };

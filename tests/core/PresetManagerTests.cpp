@@ -3,48 +3,17 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetManager.h"
 #include "ChildProcess.h"
+#include "TemporaryHome.h"
 #include "ParameterTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
 
 namespace
 {
     using namespace ParameterTestHelpers;
-
-    /** Points HOME at a fresh temporary folder for the life of the object, so that the preset
-        folder (JUCE reads HOME on every lookup) is never the user's real one. */
-    class TemporaryHome
-    {
-    public:
-        explicit TemporaryHome (const char* home = nullptr)
-        {
-            if (const auto* previous = std::getenv ("HOME"))
-                previousHome = previous;
-
-            folder.createDirectory();
-            ::setenv ("HOME", home != nullptr ? home : folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~TemporaryHome()
-        {
-            if (previousHome.isNotEmpty())
-                ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-            else
-                ::unsetenv ("HOME");
-
-            folder.deleteRecursively();
-        }
-
-        const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("qvextrel-home", {}, false) };
-
-    private:
-        juce::String previousHome;
-    };
 
     /** A processor, a preset manager in a temporary home, and a stand-in for the editor's
         display state behind the manager's two callbacks. */
@@ -102,7 +71,7 @@ namespace
         }
 
         TemporaryHome home;
-        const juce::File presetFolder { home.folder.getChildFile (".config/KelmoAudio/qVextrel/Presets") };
+        const juce::File presetFolder { home.getHome().getChildFile (".config/KelmoAudio/qVextrel/Presets") };
         qVextrelAudioProcessor processor;
         PresetManager manager { processor.parameters };
         juce::ValueTree editorDisplay { PresetManager::createDefaultDisplayState() };
@@ -280,7 +249,7 @@ TEST_F (PresetManagerTest, UnsafeNamesAreRefused)
     }
 
     EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-    EXPECT_EQ (home.folder.findChildFiles (juce::File::findFiles, true).size(), 0);
+    EXPECT_EQ (home.getHome().findChildFiles (juce::File::findFiles, true).size(), 0);
     EXPECT_FALSE (presetFolder.getParentDirectory().getChildFile ("escape.xml").exists());
 }
 
@@ -387,7 +356,7 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
         oversize << "0123456789abcdef";
 
     oversize << "--></Preset>";
-    const auto secret = home.folder.getChildFile ("secret.txt");
+    const auto secret = home.getHome().getChildFile ("secret.txt");
     secret.replaceWithText ("-20.0");
 
     struct Case { const char* name; PresetEntry entry; };
@@ -476,7 +445,7 @@ TEST_F (PresetManagerTest, DeleteOnlyRemovesPresetFilesAndResetsTheCurrentName)
     EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -4.0f);
     EXPECT_TRUE (manager.isModified());
 
-    const auto outside = home.folder.getChildFile ("outside.xml");
+    const auto outside = home.getHome().getChildFile ("outside.xml");
     outside.replaceWithText ("<Preset/>");
     presetFolder.getChildFile ("notes.txt").replaceWithText ("x");
     presetFolder.getChildFile ("sub").createDirectory();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemporaryHome.h"
 #include "ui/SettingsStore.h"
 #include "views/ISpectrumDisplaySettings.h"
 
@@ -7,41 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <tuple>
 
 namespace
 {
-    /** Points HOME at a fresh temporary folder for the life of the object, so the settings file
-        (under ~/.config) is the test's own. JUCE reads HOME each time it resolves the folder. */
-    class ScopedTemporaryHome
+    /** A temporary HOME (see TemporaryHome), so the settings file (under ~/.config) is the
+        test's own, with helpers that read and write that file. */
+    class ScopedTemporaryHome : public TemporaryHome
     {
     public:
-        ScopedTemporaryHome()
-        {
-            if (const char* old = std::getenv ("HOME"))
-            {
-                hadHome = true;
-                oldHome = old;
-            }
-
-            home.createDirectory();
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedTemporaryHome()
-        {
-            if (hadHome)
-                ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-            else
-                ::unsetenv ("HOME");
-
-            home.deleteRecursively();
-        }
-
-        const juce::File& getHome() const noexcept    { return home; }
-
         static juce::File settingsFile()    { return SettingsStore::getSettingsFileLocation(); }
 
         /** Writes the text as the settings file, creating its folder. */
@@ -77,12 +53,6 @@ namespace
 
             return doc.toString();
         }
-
-    private:
-        juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("qvextrel-home", "", false) };
-        juce::String oldHome;
-        bool hadHome = false;
     };
 
     /** Spectrum settings that store what they are given, unbounded, and log every setter call
