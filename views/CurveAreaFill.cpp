@@ -116,10 +116,10 @@ namespace
     };
 
     template <bool gradientArithmetic>
-    void fillRows (juce::Image& image, const juce::Path& path, const juce::AffineTransform& pathToImage,
+    void fillRows (juce::Image& image, const juce::EdgeTable& edgeTable,
                    const juce::PixelARGB* colours, int numColours, int rowScale, int rowStart)
     {
-        const juce::EdgeTable edgeTable (image.getBounds(), path, pathToImage);
+        jassert (image.getBounds().contains (edgeTable.getMaximumBounds()));
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
         RowColourFiller<gradientArithmetic> filler { data, colours, numColours - 1, rowScale, rowStart, nullptr, {} };
         edgeTable.iterate (filler);
@@ -155,21 +155,27 @@ void CurveAreaFill::fillWithGradient (juce::Image& image, const juce::Path& path
 
     if (span == 0.0 || lastIndex < 1)
     {
-        fillRows<true> (image, path, pathToImage, table, 1, 0, 0);
+        fillRows<true> (image, juce::EdgeTable (image.getBounds(), path, pathToImage), table, 1, 0, 0);
         return;
     }
 
     const auto rowScale = juce::roundToInt ((double) ((juce::int64) lastIndex << gradientScaleBits) / span);
     const auto rowStart = juce::roundToInt (placed.point1.y * (float) rowScale);
-    fillRows<true> (image, path, pathToImage, table, numEntries, rowScale, rowStart);
+    fillRows<true> (image, juce::EdgeTable (image.getBounds(), path, pathToImage), table, numEntries, rowScale, rowStart);
 }
 
 void CurveAreaFill::fillWithColour (juce::Image& image, const juce::Path& path, const juce::AffineTransform& pathToImage,
                                     juce::Colour colour)
 {
     jassert (canFill (image));
+    fillEdgeTable (image, juce::EdgeTable (image.getBounds(), path, pathToImage), colour);
+}
+
+void CurveAreaFill::fillEdgeTable (juce::Image& image, const juce::EdgeTable& edgeTable, juce::Colour colour)
+{
+    jassert (canFill (image));
     const auto pixel = colour.getPixelARGB();
-    fillRows<false> (image, path, pathToImage, &pixel, 1, 0, 0);
+    fillRows<false> (image, edgeTable, &pixel, 1, 0, 0);
 }
 
 void CurveAreaFill::blendImage (juce::Image& image, juce::Point<int> destination, const juce::Image& source,

@@ -2,8 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Fills a path straight into an opaque (RGB) software image with a colour that changes only
-    from row to row: a vertical linear gradient or a plain colour.
+/** Drawing straight into an opaque (RGB) software image, for the spectrum's cached scene:
+    paths filled with a colour that changes only from row to row (a vertical linear gradient or a
+    plain colour), kept edge tables, and parts of ARGB images blended on.
 
     The coverage comes from juce::EdgeTable and every pixel is blended with the same integer
     arithmetic as JUCE's software renderer (gradient lookup table and row mapping included), so
@@ -29,6 +30,11 @@ namespace CurveAreaFill
     /** Fills `path` placed by `pathToImage` with a plain colour. */
     void fillWithColour (juce::Image& image, const juce::Path& path, const juce::AffineTransform& pathToImage,
                          juce::Colour colour);
+
+    /** Fills a ready edge table (image pixels, within the image's bounds) with a plain colour,
+        as Graphics does with the same table: a shape that is drawn again unchanged keeps its
+        table instead of building it on every drawing. */
+    void fillEdgeTable (juce::Image& image, const juce::EdgeTable& edgeTable, juce::Colour colour);
 
     /** Blends `sourceArea` of an ARGB image onto the image with its top left at `destination`
         (image pixels), as Graphics::drawImageAt at full opacity does; parts outside either image

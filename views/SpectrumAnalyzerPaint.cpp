@@ -416,8 +416,8 @@ void SpectrumAnalyzer::renderScene (float scale)
     drawGlow (g);
     drawModeLabel (g);
 
-    // The scene's context has no clip but the image's bounds: the large curve fills and the
-    // hold's glow images can go straight into its pixels.
+    // The scene's context has no clip but the image's bounds: the large curve fills, the
+    // hold's glow images and the target's dashes can go straight into its pixels.
     CurveAreaFill::Target fillTarget;
 
     if (CurveAreaFill::canFill (sceneImage))
@@ -441,7 +441,7 @@ void SpectrumAnalyzer::drawCurveLayers (juce::Graphics& g, const CurveAreaFill::
     if (targetCurve.isValid() && targetVisible)
     {
         targetCurve.updateDisplayPaths (displayRange(), plotBounds.getWidth(), plotBounds.getHeight());
-        targetCurve.draw (g, plotBounds, showPrimary, showSecondary, ghostPrimaryColour(), ghostSecondaryColour());
+        targetCurve.draw (g, plotBounds, showPrimary, showSecondary, ghostPrimaryColour(), ghostSecondaryColour(), fillTarget);
     }
 }
 

@@ -20,6 +20,7 @@ void TargetCurve::clear()
     primaryDashes.clear();
     secondaryDashes.clear();
     pathsCurrent = false;
+    ++dashesGeneration;
 }
 
 bool TargetCurve::adopt (TargetCurveFile::Curve&& curve)
@@ -125,6 +126,7 @@ void TargetCurve::updateDisplayPaths (const SpectrumDisplayRange& range, float w
     buildPath (secondaryPath, secondaryDb, range, width, height);
     buildDashes (primaryDashes, primaryPath);
     buildDashes (secondaryDashes, secondaryPath);
+    ++dashesGeneration;
 
     pathsRange = range;
     pathsWidth = width;
@@ -133,13 +135,19 @@ void TargetCurve::updateDisplayPaths (const SpectrumDisplayRange& range, float w
 }
 
 void TargetCurve::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds, bool showPrimary, bool showSecondary,
-                        juce::Colour primaryColour, juce::Colour secondaryColour) const
+                        juce::Colour primaryColour, juce::Colour secondaryColour,
+                        const CurveAreaFill::Target& target) const
 {
     if (! valid)
         return;
 
-    const juce::Graphics::ScopedSaveState state (g);
     const auto plot = plotBounds.toNearestInt();
+
+    if (target.image != nullptr && drawDirect (*target.image, target.userToImage, plot, showPrimary, showSecondary,
+                                                primaryColour, secondaryColour))
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (plot);
     g.setOrigin (plot.getPosition());
 
@@ -157,4 +165,44 @@ void TargetCurve::draw (juce::Graphics& g, juce::Rectangle<float> plotBounds, bo
 
     if (showPrimary)
         drawDashed (primaryDashes, primaryColour);
+}
+
+bool TargetCurve::drawDirect (juce::Image& image, const juce::AffineTransform& userToImage, juce::Rectangle<int> plot,
+                              bool showPrimary, bool showSecondary, juce::Colour primaryColour, juce::Colour secondaryColour) const
+{
+    // Whole pixels per unit only: then the plot's clip is a whole-pixel rectangle, as the tables'.
+    const auto scale = userToImage.mat00;
+
+    if (! (scale >= 1.0f && scale <= 4.0f) || scale != std::floor (scale) || userToImage != juce::AffineTransform::scale (scale))
+        return false;
+
+    const auto clip = (plot * (int) scale).getIntersection (image.getBounds());
+
+    if (clip.isEmpty())
+        return true;
+
+    // The transform Graphics uses with its origin at the plot's corner.
+    const auto transform = juce::AffineTransform::translation ((float) plot.getX(), (float) plot.getY()).followedBy (userToImage);
+
+    if (dashTables.generation != dashesGeneration || dashTables.clip != clip || dashTables.transform != transform)
+    {
+        const auto tableFor = [&] (const juce::Path& dashes)
+        {
+            return dashes.isEmpty() ? std::optional<juce::EdgeTable>() : std::optional<juce::EdgeTable> (std::in_place, clip, dashes, transform);
+        };
+
+        dashTables.primary = tableFor (primaryDashes);
+        dashTables.secondary = tableFor (secondaryDashes);
+        dashTables.clip = clip;
+        dashTables.transform = transform;
+        dashTables.generation = dashesGeneration;
+    }
+
+    if (showSecondary && dashTables.secondary.has_value())
+        CurveAreaFill::fillEdgeTable (image, *dashTables.secondary, secondaryColour.withAlpha ((juce::uint8) 0xB2));
+
+    if (showPrimary && dashTables.primary.has_value())
+        CurveAreaFill::fillEdgeTable (image, *dashTables.primary, primaryColour.withAlpha ((juce::uint8) 0xB2));
+
+    return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CurveAreaFill.h"
 #include "SpectrumDisplayRange.h"
 #include "TargetCurveFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <vector>
 
 /** A reference spectrum loaded from a target-curve file: the primary and secondary curves in
@@ -39,9 +41,13 @@ public:
     float valueAtFrequency (const std::vector<float>& values, float hz) const noexcept;
 
     /** The dashed curves, clipped to the plot: secondary first, then primary, each when shown
-        (nothing unless valid). */
+        (nothing unless valid). With a target (the image g draws into, at a whole-number pixel
+        scale), the dashes are filled straight into its pixels from edge tables kept until the
+        dashes, the plot or the scale change: the same pixels without building the tables on
+        every paint. */
     void draw (juce::Graphics& g, juce::Rectangle<float> plotBounds, bool showPrimary, bool showSecondary,
-               juce::Colour primaryColour, juce::Colour secondaryColour) const;
+               juce::Colour primaryColour, juce::Colour secondaryColour,
+               const CurveAreaFill::Target& target = {}) const;
 
     const std::vector<float>& getPrimaryDb() const noexcept     { return primaryDb; }
     const std::vector<float>& getSecondaryDb() const noexcept   { return secondaryDb; }
@@ -63,6 +69,8 @@ private:
     void buildPath (juce::Path& path, const std::vector<float>& values, const SpectrumDisplayRange& range,
                     float width, float height) const;
     static void buildDashes (juce::Path& dashes, const juce::Path& path);
+    bool drawDirect (juce::Image& image, const juce::AffineTransform& userToImage, juce::Rectangle<int> plot,
+                     bool showPrimary, bool showSecondary, juce::Colour primaryColour, juce::Colour secondaryColour) const;
 
     bool valid = false;
     std::vector<float> primaryDb, secondaryDb;
@@ -76,6 +84,18 @@ private:
     SpectrumDisplayRange pathsRange;
     float pathsWidth = 0.0f, pathsHeight = 0.0f;
     bool pathsCurrent = false;
+    int dashesGeneration = 0;
+
+    // The dashes' edge tables in a scene image's pixels, and what they were made for.
+    struct DashTables
+    {
+        std::optional<juce::EdgeTable> primary, secondary;
+        juce::Rectangle<int> clip;
+        juce::AffineTransform transform;
+        int generation = -1;
+    };
+
+    mutable DashTables dashTables;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetCurve)
 };

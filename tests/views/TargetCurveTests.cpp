@@ -384,3 +384,71 @@ TEST (TargetCurve, DrawsDashedCurvesClippedToThePlot)
         for (int x = 0; x < below.getWidth(); x += 3)
             ASSERT_EQ (below.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
 }
+
+// Drawn straight into a scene image, the dashes give the pixels that drawing them through the
+// context gives: at scales 1 and 2, for a plot reaching past the image, on a second drawing
+// from the kept tables and after a range change that rebuilds them. A fractional scale goes
+// through the context.
+TEST (TargetCurve, DashesDrawnStraightIntoASceneMatchTheContextsDrawing)
+{
+    const auto [primary, secondary] = awkwardCurves (257);
+    auto settings = settings48k();
+    settings.numBins = 257;
+    TargetCurve curve;
+    ASSERT_TRUE (curve.loadFromText (TargetCurveFile::createText (settings, primary, secondary)));
+    const juce::Colour mid { 0xFF30C0FF }, side { 0xFFFF60A0 };
+
+    SpectrumDisplayRange wide, narrow;
+    narrow.minDb = -40.0f;
+    narrow.maxDb = -10.0f;
+
+    struct DrawCase
+    {
+        float scale;
+        juce::Rectangle<float> plot;
+        const SpectrumDisplayRange* range;
+    };
+
+    const DrawCase cases[] {
+        { 1.0f,  { 40.0f, 24.0f, 400.0f, 200.0f }, &wide },
+        { 1.0f,  { 40.0f, 24.0f, 400.0f, 200.0f }, &wide },     // from the kept tables
+        { 1.0f,  { 40.0f, 24.0f, 400.0f, 200.0f }, &narrow },   // rebuilt for the range
+        { 2.0f,  { 40.0f, 24.0f, 400.0f, 200.0f }, &narrow },   // rebuilt for the scale
+        { 2.0f,  { 300.0f, -30.0f, 400.0f, 200.0f }, &wide },   // past the image's edges
+        { 1.5f,  { 40.0f, 24.0f, 400.0f, 200.0f }, &wide },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " " + c.plot.toString());
+        curve.updateDisplayPaths (*c.range, c.plot.getWidth(), c.plot.getHeight());
+
+        const auto scene = [&] (bool direct)
+        {
+            juce::Image image (juce::Image::RGB, juce::roundToInt (500 * c.scale), juce::roundToInt (260 * c.scale), false);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xFF15171C));
+            const auto userToImage = juce::AffineTransform::scale (c.scale);
+            g.addTransform (userToImage);
+            const CurveAreaFill::Target target { direct ? &image : nullptr, userToImage };
+            curve.draw (g, c.plot, true, true, mid, side, target);
+            return image;
+        };
+
+        const auto expected = scene (false);
+        const auto actual = scene (true);
+        int differing = 0, inked = 0;
+
+        for (int y = 0; y < expected.getHeight(); ++y)
+        {
+            for (int x = 0; x < expected.getWidth(); ++x)
+            {
+                differing += expected.getPixelAt (x, y) != actual.getPixelAt (x, y) ? 1 : 0;
+                inked += expected.getPixelAt (x, y) != juce::Colour (0xFF15171C) ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (inked, 500);
+    }
+}
