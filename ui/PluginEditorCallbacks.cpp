@@ -22,6 +22,17 @@ namespace
     {
         pill.setSelectedIndex (AnalysisPillValues::nextIndex (pill.getSelectedIndex(), numItems));
     }
+
+    /** Steps the pill to the next of its values, gives that value to the spectrum and keeps it
+        in the settings file. */
+    template <typename Value, std::size_t numValues>
+    void stepAnalysisPill (DropdownPill& pill, const Value (&values)[numValues],
+                           ISpectrumDisplaySettings& spectrum, void (IFftSettings::*apply) (Value))
+    {
+        stepPill (pill, AnalysisPillValues::size (values));
+        (spectrum.*apply) (values[pill.getSelectedIndex()]);
+        SettingsStore::saveDisplaySettingsToFile (spectrum);
+    }
 }
 
 //==============================================================================
@@ -188,30 +199,22 @@ UIController::Callbacks qVextrelAudioProcessorEditor::createActions()
 
     actions.cycleSlope = [this]
     {
-        stepPill (hintBar.slopePill, AnalysisPillValues::size (AnalysisPillValues::slopesDb));
-        spectrumAnalyzer.setSlopeDb (AnalysisPillValues::slopesDb[hintBar.slopePill.getSelectedIndex()]);
-        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+        stepAnalysisPill (hintBar.slopePill, AnalysisPillValues::slopesDb, spectrumAnalyzer, &IFftSettings::setSlopeDb);
     };
 
     actions.cycleDecay = [this]
     {
-        stepPill (hintBar.decayPill, AnalysisPillValues::size (AnalysisPillValues::curveDecays));
-        spectrumAnalyzer.setCurveDecay (AnalysisPillValues::curveDecays[hintBar.decayPill.getSelectedIndex()]);
-        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+        stepAnalysisPill (hintBar.decayPill, AnalysisPillValues::curveDecays, spectrumAnalyzer, &IFftSettings::setCurveDecay);
     };
 
     actions.cycleOverlap = [this]
     {
-        stepPill (hintBar.overlapPill, AnalysisPillValues::size (AnalysisPillValues::overlapFactors));
-        spectrumAnalyzer.setOverlapFactor (AnalysisPillValues::overlapFactors[hintBar.overlapPill.getSelectedIndex()]);
-        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+        stepAnalysisPill (hintBar.overlapPill, AnalysisPillValues::overlapFactors, spectrumAnalyzer, &IFftSettings::setOverlapFactor);
     };
 
     actions.cycleFftSize = [this]
     {
-        stepPill (hintBar.fftPill, AnalysisPillValues::size (AnalysisPillValues::fftOrders));
-        spectrumAnalyzer.setFftOrder (AnalysisPillValues::fftOrders[hintBar.fftPill.getSelectedIndex()]);
-        SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+        stepAnalysisPill (hintBar.fftPill, AnalysisPillValues::fftOrders, spectrumAnalyzer, &IFftSettings::setFftOrder);
     };
 
     actions.setMeteringVisible = [this] (bool visible)
