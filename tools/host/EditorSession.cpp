@@ -1,30 +1,6 @@
 #include "EditorSession.h"
+#include "EditorWindow.h"
 #include "X11Support.h"
-
-/** The top-level window that holds the editor and follows its size. */
-class EditorSession::Window final : public juce::Component
-{
-public:
-    explicit Window (juce::AudioProcessorEditor& editorToShow) : editor (editorToShow)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setSize (editor.getWidth(), editor.getHeight());
-    }
-
-    ~Window() override    { removeChildComponent (&editor); }
-
-    void paint (juce::Graphics& g) override    { g.fillAll (juce::Colours::black); }
-
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child == &editor)
-            setSize (editor.getWidth(), editor.getHeight());
-    }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
 
 EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instance (instanceToUse)
 {
@@ -48,7 +24,7 @@ EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instan
         return;
     }
 
-    window = std::make_unique<Window> (*editor);
+    window = std::make_unique<EditorWindow> (*editor);
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
     window->setVisible (true);

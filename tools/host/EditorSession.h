@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class EditorWindow;
+
 /** A hosted plug-in's editor kept open in a window of its own, as a DAW shows it, for as long
     as the caller needs: the caller runs the message loop in slices (processing audio between
     them, as a host's audio thread would) and reads the window's pixels whenever it likes.
@@ -36,11 +38,9 @@ public:
     void close();
 
 private:
-    class Window;
-
     juce::AudioPluginInstance& instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<Window> window;
+    std::unique_ptr<EditorWindow> window;
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (EditorSession)

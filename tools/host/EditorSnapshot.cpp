@@ -1,40 +1,18 @@
 #include "EditorSnapshot.h"
+#include "EditorWindow.h"
 #include "X11Support.h"
 
 namespace EditorSnapshot
 {
     namespace
     {
-        const auto windowFill = juce::Colours::black;
-
-        /** The top-level window that holds the editor and follows its size. */
-        class EditorWindow final : public juce::Component
-        {
-        public:
-            explicit EditorWindow (juce::AudioProcessorEditor& editorToShow) : editor (editorToShow)
-            {
-                setOpaque (true);
-                addAndMakeVisible (editor);
-                setSize (editor.getWidth(), editor.getHeight());
-            }
-
-            void paint (juce::Graphics& g) override    { g.fillAll (windowFill); }
-
-            void childBoundsChanged (juce::Component* child) override
-            {
-                if (child == &editor)
-                    setSize (editor.getWidth(), editor.getHeight());
-            }
-
-        private:
-            juce::AudioProcessorEditor& editor;
-        };
-
         // The plug-in has drawn something once any pixel differs from the window's own fill.
         bool showsEditor (const juce::Image& image)
         {
             if (! image.isValid())
                 return false;
+
+            const auto windowFill = EditorWindow::getFillColour();
 
             for (int y = 0; y < image.getHeight(); ++y)
                 for (int x = 0; x < image.getWidth(); ++x)
@@ -96,8 +74,6 @@ namespace EditorSnapshot
             window.setVisible (true);
 
             image = waitForContent (window, timeoutMs);
-
-            window.removeChildComponent (editor.get());
         }
 
         instance.editorBeingDeleted (editor.get());
