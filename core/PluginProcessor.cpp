@@ -195,6 +195,7 @@ void qVextrelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (restored.displaySettings.isValid())
     {
         replaceDisplaySettings (restored.displaySettings);
+        displaySettingsRestores.fetch_add (1, std::memory_order_release);
 
         // The engine plays the project's channel mode even while no editor is open to set it.
         if (const auto mode = PluginState::channelModeOf (restored.displaySettings); mode >= 0)

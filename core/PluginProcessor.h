@@ -72,12 +72,17 @@ public:
     void replaceDisplaySettings (const juce::ValueTree& newSettings);
     void setDisplaySetting (const juce::Identifier& key, const juce::var& value);
 
+    /** Counts the state restores that replaced the display settings. An open window compares
+        it with the count it has applied, so that it shows what the host restored. */
+    int getDisplaySettingsRestoreCount() const noexcept    { return displaySettingsRestores.load (std::memory_order_acquire); }
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     juce::ValueTree displaySettings { "DisplaySettings" };
     mutable std::mutex displaySettingsLock;
+    std::atomic<int> displaySettingsRestores { 0 };
 
 public:
     qVextrelDSP dsp;

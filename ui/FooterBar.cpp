@@ -217,6 +217,8 @@ void FooterBar::buildControls()
     {
         if (scopeControls != nullptr && index >= 0 && index < numVerticalScales)
             scopeControls->setVerticalScale (verticalScales[index]);
+
+        processor.setDisplaySetting (DisplayState::vScale, index);
     };
     addAndMakeVisible (scalePill);
 
@@ -225,6 +227,8 @@ void FooterBar::buildControls()
     {
         if (scopeControls != nullptr && index >= 0 && index < numTimeDivisions)
             scopeControls->setTimeDivision (index);
+
+        processor.setDisplaySetting (DisplayState::timeDivision, index);
     };
     addAndMakeVisible (divisionPill);
 
@@ -234,6 +238,8 @@ void FooterBar::buildControls()
     {
         if (scopeControls != nullptr)
             scopeControls->setSpectralColoring (spectralButton.getToggleState());
+
+        processor.setDisplaySetting (DisplayState::spectralColoring, spectralButton.getToggleState());
     };
     addAndMakeVisible (spectralButton);
 }

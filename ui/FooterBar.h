@@ -20,7 +20,8 @@ class qVextrelAudioProcessor;
     spectral colouring, and the stereo-metering switch.
 
     Most controls act on both views through their control interfaces; the channel choice also
-    reaches the DSP engine and the processor's display settings. The editor completes the view
+    reaches the DSP engine, and it and the oscilloscope's scale, division and colouring are
+    written into the processor's display settings as they change. The editor completes the view
     choice, REF and STEREO, and reads and sets the public children directly.
     Message thread only; the processor and both views must outlive the footer.
 */

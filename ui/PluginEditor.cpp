@@ -64,6 +64,9 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
 
     SettingsStore::loadDisplaySettingsFromFile (spectrumAnalyzer);
     setPillsFromAnalyser();
+
+    // Counted before the tree is read: a restore in between is applied again at the first tick.
+    appliedDisplaySettingsRestores = pluginProcessor.getDisplaySettingsRestoreCount();
     applyDisplaySettingsFromTree();
     restoreBandHints();
 
@@ -281,6 +284,7 @@ void qVextrelAudioProcessorEditor::setViewMode (int mode)
     spectrumAnalyzer.setVisible (mode == 0);
     oscilloscope.setVisible (mode != 0);
     hintBar.setControlsVisible (mode == 0);
+    storeDisplaySetting (DisplayState::viewMode);
 
     if (headerBar != nullptr)
         resized();
@@ -314,14 +318,17 @@ qVextrelAudioProcessorEditor::~qVextrelAudioProcessorEditor()
     presetManager.getDisplayState = nullptr;
     presetManager.applyDisplayState = nullptr;
 
+    // Once the window is gone nothing on screen could switch these off again: an audition
+    // gesture still held would keep filtering the output, and the reference would leave the
+    // side chain in place of the mix in every bounce made with the window closed.
+    endAuditions();
+    setReference (false);
+
     pluginProcessor.setGhostSink (nullptr);
     pluginProcessor.removeAudioSink (&meteringPanel);
     pluginProcessor.removeAudioSink (&oscilloscope);
     pluginProcessor.removeAudioSink (&spectrumAnalyzer);
 
-    // An audition gesture still held would leave the engine filtering the output with
-    // nothing left to end it.
-    endAuditions();
     spectrumAnalyzer.onFullscreenToggled = nullptr;
     spectrumAnalyzer.onFrequencyAudition = nullptr;
     spectrumAnalyzer.onBandAudition = nullptr;

@@ -146,6 +146,14 @@ private:
 
     void setPillsFromAnalyser();
     void setReference (bool on);
+
+    /** Writes one key of the current display state into the processor's display settings at
+        once, so that a project saved while the window is open holds what the window shows. */
+    void storeDisplaySetting (const juce::Identifier& key);
+
+    // Timer steps beyond the side-chain poll, the preset label and the tempo.
+    void applyRestoredDisplaySettings();
+    void followWindowViewability();
     void savePresetDialogFinished (int result, juce::AlertWindow* window);
 
     // Closing.
@@ -174,6 +182,12 @@ private:
     PerformanceDisplay performanceDisplay;
     bool performanceVisible = false;
     bool compactMode = false;
+
+    // The processor's count of display-settings restores that this window has applied.
+    int appliedDisplaySettingsRestores = 0;
+
+    // Whether the X server shows the window; a host may unmap it without closing the editor.
+    bool windowViewable = true;
 
     // The save-preset window and the About box while they are open.
     juce::Component::SafePointer<juce::Component> savePresetDialog, aboutBox;

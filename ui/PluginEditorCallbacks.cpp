@@ -1,6 +1,7 @@
 #include "AnalysisPillValues.h"
 #include "PluginEditor.h"
 #include "SettingsStore.h"
+#include "WindowMapState.h"
 #include "core/DisplayState.h"
 #include "views/ThemePalette.h"
 
@@ -70,19 +71,29 @@ void qVextrelAudioProcessorEditor::syncSettingsPills()
 
     // A pick changes the analyser and writes the settings file at once. The index comes from
     // the pill's own menu; bounded all the same, so that nothing reads beyond a table.
-    auto pick = [this] (auto& values, auto&& apply)
+    auto pick = [this] (const juce::Identifier& key, auto& values, auto&& apply)
     {
-        return [this, &values, apply] (int index)
+        return [this, &key, &values, apply] (int index)
         {
             apply (values[juce::jlimit (0, AnalysisPillValues::size (values) - 1, index)]);
             SettingsStore::saveDisplaySettingsToFile (spectrumAnalyzer);
+            storeDisplaySetting (key);
         };
     };
 
-    hintBar.fftPill.onChange = pick (AnalysisPillValues::fftOrders, [this] (int order) { spectrumAnalyzer.setFftOrder (order); });
-    hintBar.overlapPill.onChange = pick (AnalysisPillValues::overlapFactors, [this] (int factor) { spectrumAnalyzer.setOverlapFactor (factor); });
-    hintBar.decayPill.onChange = pick (AnalysisPillValues::curveDecays, [this] (float decay) { spectrumAnalyzer.setCurveDecay (decay); });
-    hintBar.slopePill.onChange = pick (AnalysisPillValues::slopesDb, [this] (float slope) { spectrumAnalyzer.setSlopeDb (slope); });
+    hintBar.fftPill.onChange = pick (DisplayState::fftOrder, AnalysisPillValues::fftOrders,
+                                     [this] (int order) { spectrumAnalyzer.setFftOrder (order); });
+    hintBar.overlapPill.onChange = pick (DisplayState::overlapFactor, AnalysisPillValues::overlapFactors,
+                                         [this] (int factor) { spectrumAnalyzer.setOverlapFactor (factor); });
+    hintBar.decayPill.onChange = pick (DisplayState::curveDecay, AnalysisPillValues::curveDecays,
+                                       [this] (float decay) { spectrumAnalyzer.setCurveDecay (decay); });
+    hintBar.slopePill.onChange = pick (DisplayState::slopeDb, AnalysisPillValues::slopesDb,
+                                       [this] (float slope) { spectrumAnalyzer.setSlopeDb (slope); });
+}
+
+void qVextrelAudioProcessorEditor::storeDisplaySetting (const juce::Identifier& key)
+{
+    pluginProcessor.setDisplaySetting (key, createDisplayState()[key]);
 }
 
 void qVextrelAudioProcessorEditor::applyTheme()
@@ -200,21 +211,25 @@ UIController::Callbacks qVextrelAudioProcessorEditor::createActions()
     actions.cycleSlope = [this]
     {
         stepAnalysisPill (hintBar.slopePill, AnalysisPillValues::slopesDb, spectrumAnalyzer, &IFftSettings::setSlopeDb);
+        storeDisplaySetting (DisplayState::slopeDb);
     };
 
     actions.cycleDecay = [this]
     {
         stepAnalysisPill (hintBar.decayPill, AnalysisPillValues::curveDecays, spectrumAnalyzer, &IFftSettings::setCurveDecay);
+        storeDisplaySetting (DisplayState::curveDecay);
     };
 
     actions.cycleOverlap = [this]
     {
         stepAnalysisPill (hintBar.overlapPill, AnalysisPillValues::overlapFactors, spectrumAnalyzer, &IFftSettings::setOverlapFactor);
+        storeDisplaySetting (DisplayState::overlapFactor);
     };
 
     actions.cycleFftSize = [this]
     {
         stepAnalysisPill (hintBar.fftPill, AnalysisPillValues::fftOrders, spectrumAnalyzer, &IFftSettings::setFftOrder);
+        storeDisplaySetting (DisplayState::fftOrder);
     };
 
     actions.setMeteringVisible = [this] (bool visible)
@@ -253,6 +268,7 @@ UIController::Callbacks qVextrelAudioProcessorEditor::createActions()
         const auto colour = ! footerBar.spectralButton.getToggleState();
         footerBar.spectralButton.setToggleState (colour, juce::dontSendNotification);
         oscilloscope.setSpectralColoring (colour);
+        storeDisplaySetting (DisplayState::spectralColoring);
     };
 
     return actions;
@@ -267,6 +283,39 @@ void qVextrelAudioProcessorEditor::timerCallback()
         headerBar->updatePresetLabel();
 
     oscilloscope.setBpm (pluginProcessor.hostBpm.load());
+    applyRestoredDisplaySettings();
+    followWindowViewability();
+}
+
+void qVextrelAudioProcessorEditor::applyRestoredDisplaySettings()
+{
+    // The host replaced the state while the window is open (undo, its A/B compare, a revert):
+    // the window shows the restored settings as a window opening on them would, and so hands
+    // them back when it closes.
+    const auto restores = pluginProcessor.getDisplaySettingsRestoreCount();
+
+    if (restores == appliedDisplaySettingsRestores)
+        return;
+
+    appliedDisplaySettingsRestores = restores;
+    applyDisplaySettingsFromTree();
+}
+
+void qVextrelAudioProcessorEditor::followWindowViewability()
+{
+    // A host may hide the window by unmapping it while the editor lives on; the views then
+    // analyse and paint nothing until it is shown again.
+    const auto viewable = WindowMapState::isViewable (*this);
+
+    if (viewable == windowViewable)
+        return;
+
+    windowViewable = viewable;
+
+    for (auto* view : { static_cast<AudioVisualizerBase*> (&spectrumAnalyzer),
+                        static_cast<AudioVisualizerBase*> (&oscilloscope),
+                        static_cast<AudioVisualizerBase*> (&meteringPanel) })
+        view->setWindowViewable (viewable);
 }
 
 void qVextrelAudioProcessorEditor::sidechainConnectionChanged (bool connected)
@@ -329,24 +378,28 @@ void qVextrelAudioProcessorEditor::applyDisplayState (const juce::ValueTree& sta
         const auto bounded = juce::jlimit (AnalysisPillValues::fftOrders[0], AnalysisPillValues::fftOrders[3], *order);
         spectrumAnalyzer.setFftOrder (bounded);
         hintBar.fftPill.setSelectedIndex (fftPillIndex (bounded));
+        storeDisplaySetting (DisplayState::fftOrder);
     }
 
     if (const auto overlap = SettingsStore::readInteger (state[DisplayState::overlapFactor]))
     {
         spectrumAnalyzer.setOverlapFactor (*overlap);
         hintBar.overlapPill.setSelectedIndex (overlapPillIndex (*overlap));
+        storeDisplaySetting (DisplayState::overlapFactor);
     }
 
     if (const auto decay = SettingsStore::readNumber (state[DisplayState::curveDecay]); decay && std::isfinite (static_cast<float> (*decay)))
     {
         spectrumAnalyzer.setCurveDecay (static_cast<float> (*decay));
         hintBar.decayPill.setSelectedIndex (decayPillIndex (static_cast<float> (*decay)));
+        storeDisplaySetting (DisplayState::curveDecay);
     }
 
     if (const auto slope = SettingsStore::readNumber (state[DisplayState::slopeDb]); slope && std::isfinite (static_cast<float> (*slope)))
     {
         spectrumAnalyzer.setSlopeDb (static_cast<float> (*slope));
         hintBar.slopePill.setSelectedIndex (slopePillIndex (static_cast<float> (*slope)));
+        storeDisplaySetting (DisplayState::slopeDb);
     }
 
     applyChannelModeValue (state[DisplayState::channelMode]);
@@ -393,6 +446,7 @@ void qVextrelAudioProcessorEditor::applyScaleValue (const juce::var& value)
     const auto index = FooterBar::boundScaleIndex (*stored);
     footerBar.scalePill.setSelectedIndex (index);
     oscilloscope.setVerticalScale (FooterBar::verticalScaleForIndex (index));
+    storeDisplaySetting (DisplayState::vScale);
 }
 
 void qVextrelAudioProcessorEditor::applyDivisionValue (const juce::var& value)
@@ -405,6 +459,7 @@ void qVextrelAudioProcessorEditor::applyDivisionValue (const juce::var& value)
     const auto index = FooterBar::boundDivisionIndex (*stored);
     footerBar.divisionPill.setSelectedIndex (index);
     oscilloscope.setTimeDivision (index);
+    storeDisplaySetting (DisplayState::timeDivision);
 }
 
 void qVextrelAudioProcessorEditor::applySpectralColoringValue (const juce::var& value)
@@ -415,4 +470,5 @@ void qVextrelAudioProcessorEditor::applySpectralColoringValue (const juce::var& 
     const auto colour = static_cast<bool> (value);
     footerBar.spectralButton.setToggleState (colour, juce::dontSendNotification);
     oscilloscope.setSpectralColoring (colour);
+    storeDisplaySetting (DisplayState::spectralColoring);
 }

@@ -35,12 +35,15 @@ void AudioVisualizerBase::timerCallback()
     const auto numNew = fifo.popIntoHistory();
     processNewSamples (numNew);
 
-    if ((numNew > 0 || rateApplied) && ! isDisplaySuspended())
+    if ((numNew > 0 || rateApplied) && windowViewable && ! isDisplaySuspended())
         repaint();
 }
 
 bool AudioVisualizerBase::isShownInHierarchy() const noexcept
 {
+    if (! windowViewable)
+        return false;
+
     for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
         if (! c->isVisible())
             return false;

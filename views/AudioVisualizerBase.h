@@ -35,6 +35,12 @@ public:
 
     static constexpr int timerIntervalMs = 16;
 
+    /** Message thread: whether the window that holds the view is shown on the screen. A host
+        may hide a plug-in's window without telling its components; while it is not viewable the
+        view analyses and paints nothing (queued audio may be dropped, as while hidden). */
+    void setWindowViewable (bool isViewable) noexcept    { windowViewable = isViewable; }
+    bool isWindowViewable() const noexcept               { return windowViewable; }
+
 protected:
     /** Called on every tick after the pop, with the number of new history samples (maybe 0). */
     virtual void processNewSamples (int numNewSamples) = 0;
@@ -48,8 +54,8 @@ protected:
     virtual bool isDisplaySuspended() const   { return false; }
 
     /** True while this view and every component above it is visible and its window, if it has
-        one, is not minimised; a view not placed in any parent counts as shown when it is visible
-        itself (a view in a hidden editor, or switched away, analyses nothing). */
+        one, is viewable and not minimised; a view not placed in any parent counts as shown when
+        it is visible itself (a view in a hidden editor, or switched away, analyses nothing). */
     bool isShownInHierarchy() const noexcept;
 
     void resetFifo (int capacity) noexcept     { fifo.reset (capacity); }
@@ -60,6 +66,7 @@ protected:
 
 private:
     std::atomic<double> pendingSampleRate { 0.0 };
+    bool windowViewable = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioVisualizerBase)
 };

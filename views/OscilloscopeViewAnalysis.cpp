@@ -106,7 +106,7 @@ void OscilloscopeView::processNewSamples (int numNewSamples)
 {
     // The base keeps filling the history while nothing is shown; the tempo-locked sweep
     // reads its window back from there when the view comes back.
-    if (frozen || ! isVisible() || numNewSamples <= 0)
+    if (frozen || ! isVisible() || ! isWindowViewable() || numNewSamples <= 0)
         return;
 
     const auto historySize = fifo.getHistorySize();

@@ -104,7 +104,9 @@ StereoMeteringPanel::BinRange StereoMeteringPanel::getBandBinRange (int band, do
 //==============================================================================
 void StereoMeteringPanel::processNewSamples (int numNewSamples)
 {
-    if (numNewSamples == 0)
+    // Hidden by its switch the panel keeps measuring, so that it shows current values when it
+    // comes back; in a window that the host hides, nothing of it is on the screen.
+    if (numNewSamples == 0 || ! isWindowViewable())
         return;
 
     updateGoniometerImage();

@@ -1,5 +1,7 @@
 #include "core/DisplayState.h"
 #include "core/PluginProcessor.h"
+#include "TemporaryHome.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +105,62 @@ TEST (DisplaySettingsConcurrency, StateCallsDuringEditorWritesSeeWholeTrees)
     EXPECT_GT (editorRounds.load(), 0);
     EXPECT_EQ (tornSaves.load(), 0);
     EXPECT_EQ (tornReads.load(), 0);
+}
+
+// A host saves and restores the state on its own thread while the window is open and the user
+// changes the analysis by key: every change goes into the tree at once and every restore
+// reaches the window at its next tick. After the last restore the window shows that state.
+TEST (DisplaySettingsConcurrency, OpenWindowFollowsRestoresFromAnotherThread)
+{
+    TemporaryHome home;
+    qVextrelAudioProcessor processor;
+
+    const auto stateWithChannelMode = [] (int mode)
+    {
+        qVextrelAudioProcessor other;
+        juce::ValueTree display ("DisplaySettings");
+        display.setProperty (DisplayState::channelMode, mode, nullptr);
+        display.setProperty (DisplayState::viewMode, mode == 2 ? 1 : 0, nullptr);
+        other.replaceDisplaySettings (display);
+
+        juce::MemoryBlock block;
+        other.getStateInformation (block);
+        return block;
+    };
+
+    const juce::MemoryBlock states[] { stateWithChannelMode (1), stateWithChannelMode (2) };
+    std::unique_ptr<qVextrelAudioProcessorEditor> editor (dynamic_cast<qVextrelAudioProcessorEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto& state = states[i % 2];
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+        }
+
+        hostDone = true;
+    });
+
+    for (int round = 0; ! hostDone; ++round)
+    {
+        editor->keyPressed (juce::KeyPress (round % 2 == 0 ? 'f' : 'o'), editor.get());
+        editor->timerCallback();
+    }
+
+    host.join();
+    editor->timerCallback();
+
+    // The last restore was the one with tonal/transient and the oscilloscope.
+    EXPECT_EQ (editor->getFooterBar().channelPill.getSelectedIndex(), 2);
+    EXPECT_EQ (editor->getViewMode(), 1);
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    EXPECT_EQ ((int) processor.getDisplaySettings()[DisplayState::channelMode], 2);
 }

@@ -1,10 +1,9 @@
 // The editor window through the built bundle, with audio flowing the way a host feeds it:
 // both sizes and both views drawn into PNGs, and the display state carried through closing,
 // the host's save, a fresh instance and reopening. Needs an X display (Xvfb will do).
-#include "E2ETestSupport.h"
+#include "HostedEditorSupport.h"
 #include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
-#include "host/SignalGenerator.h"
 #include "host/X11Support.h"
 
 #include <cmath>
@@ -12,13 +11,6 @@
 namespace
 {
     using namespace E2E;
-
-    /** The user's settings file of the hosted plug-in (HOME is the test run's own). */
-    juce::File settingsFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                   .getChildFile ("KelmoAudio/qVextrel/qVextrel.settings");
-    }
 
     void writeSettings (std::initializer_list<std::pair<const char*, juce::String>> values)
     {
@@ -33,78 +25,6 @@ namespace
 
         settingsFile().getParentDirectory().createDirectory();
         ASSERT_TRUE (settingsFile().replaceWithText (doc.toString()));
-    }
-
-    /** The plug-in's display settings as a project holds them ("DisplaySettings" before any
-        editor closed, "Display" after). */
-    juce::XmlElement* findDisplayElement (const ComponentState& state)
-    {
-        if (state.pluginState == nullptr)
-            return nullptr;
-
-        if (auto* display = state.pluginState->getChildByName ("Display"))
-            return display;
-
-        return state.pluginState->getChildByName ("DisplaySettings");
-    }
-
-    /** Restores the plug-in with these display settings, as a project reopened would. */
-    void restoreDisplaySettings (HostedPlugin& plugin, std::initializer_list<std::pair<const char*, int>> values)
-    {
-        const auto saved = plugin.saveState();
-        auto component = readComponentState (saved);
-        auto* display = findDisplayElement (component);
-        ASSERT_NE (display, nullptr);
-
-        for (const auto& [key, value] : values)
-            display->setAttribute (key, value);
-
-        plugin.restoreState (writeComponentState (saved, component));
-    }
-
-    /** Feeds the plug-in a stretch of a looping test signal, main input and side-chain, as a
-        host's audio thread does while the window is open. */
-    class AudioFeed
-    {
-    public:
-        explicit AudioFeed (HostedPlugin& pluginToFeed) : plugin (pluginToFeed)
-        {
-            const auto length = static_cast<int> (plugin.getSampleRate() * 2.0);
-            SignalGenerator::generate ("demo", plugin.getSampleRate(), length, source);
-            SignalGenerator::generate ("sine", plugin.getSampleRate(), length, sidechainSource);
-            sidechainSource.applyGain (0.5f);
-        }
-
-        void feed (int numSamples)
-        {
-            juce::AudioBuffer<float> input (2, numSamples), sidechain (2, numSamples);
-
-            for (int i = 0; i < numSamples; ++i, position = (position + 1) % source.getNumSamples())
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    input.setSample (ch, i, source.getSample (ch, position));
-                    sidechain.setSample (ch, i, sidechainSource.getSample (ch, position));
-                }
-
-            plugin.render (input, &sidechain);
-        }
-
-    private:
-        HostedPlugin& plugin;
-        juce::AudioBuffer<float> source, sidechainSource;
-        int position = 0;
-    };
-
-    int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int count = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    ++count;
-
-        return count;
     }
 
     struct WindowCase
@@ -158,7 +78,7 @@ namespace
             restoreDisplaySettings (*plugin, { { "viewMode", c.viewMode } });
 
             AudioFeed audio (*plugin);
-            const auto blockPerSlice = [&] { audio.feed (static_cast<int> (plugin->getSampleRate() * 0.016)); };
+            const auto blockPerSlice = [&] { audio.feedSlice(); };
 
             EditorSession session (plugin->getInstance());
             ASSERT_TRUE (session.isOpen()) << session.getError();
@@ -204,24 +124,6 @@ namespace
         settingsFile().deleteFile();
     }
 
-    // The first output sample after silence with "mid" off, L = 0.5, R = 0.25, as the engine's
-    // own tests compute it: L/R leaves the right channel, TRN the tonal share of the first
-    // sample, 0.0003 / k with k = 1 - exp (-1 / (48000 x 1 ms)).
-    struct ModeCase
-    {
-        const char* what;
-        int channelMode;
-        float firstLeft, firstRight;
-    };
-
-    void expectFirstSampleAfterSilence (HostedPlugin& plugin, const ModeCase& c)
-    {
-        plugin.render (makeConstant (0.0f, 0.0f, static_cast<int> (defaultSampleRate * 0.1)));
-        const auto output = plugin.render (makeConstant (0.5f, 0.25f, defaultBlockSize));
-        EXPECT_NEAR (output.getSample (0, 0), c.firstLeft, 1.0e-6f);
-        EXPECT_NEAR (output.getSample (1, 0), c.firstRight, 1.0e-6f);
-    }
-
     /** Opens the window while the host processes (silence, so that the tonal/transient
         envelopes stay at rest for the check after it) and closes it again. */
     void openRunAndClose (HostedPlugin& plugin)
@@ -237,6 +139,9 @@ namespace
             GTEST_SKIP() << "no X display: run under xvfb-run";
 
         settingsFile().deleteFile();
+
+        // L/R leaves the right channel; TRN the tonal share of the first sample,
+        // 0.0003 / k with k = 1 - exp (-1 / (48000 x 1 ms)).
         const auto tonalShare = 0.0003f / (1.0f - std::exp (-1.0f / 48.0f));
 
         for (const auto& c : { ModeCase { "L/R", 1, 0.0f, 0.25f },

@@ -27,11 +27,17 @@ namespace
     };
 
     // A right-button or band-strip audition still held when the host closes the window would
-    // leave the engine filtering the output with nothing left to end it.
-    TEST_F (EditorBehaviour, ClosingEndsBothAuditionsAndEmptiesTheSinkRegistry)
+    // leave the engine filtering the output with nothing left to end it; the reference would
+    // leave the side chain in place of the mix in everything rendered with the window closed.
+    TEST_F (EditorBehaviour, ClosingEndsBothAuditionsAndTheReferenceAndEmptiesTheSinkRegistry)
     {
         OpenEditor editor (processor);
         auto& spectrum = editor->getSpectrumAnalyzer();
+
+        processor.sidechainConnected = true;
+        editor->timerCallback();
+        ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('r'), editor.get()));
+        EXPECT_TRUE (processor.referenceMode.load());
 
         spectrum.onFrequencyAudition (true, 440.0f, 4.0f);
         spectrum.onBandAudition (true, 1000.0f, 0.7f);
@@ -49,6 +55,7 @@ namespace
 
         EXPECT_FALSE (processor.dsp.getFrequencyAudition().isEnabled());
         EXPECT_FALSE (processor.dsp.getBandAudition().isEnabled());
+        EXPECT_FALSE (processor.referenceMode.load());
         EXPECT_EQ (processor.getNumAudioSinks(), 0);
         EXPECT_FALSE (processor.hasGhostSink());
     }
@@ -184,22 +191,23 @@ namespace
         int decayPill;
         float slopeDb;
         int viewMode;
+        bool stored;   // the key reaches the project's display settings
     };
 
     // A preset's "Display" element, as the preset manager hands it over.
     TEST_F (EditorBehaviour, PresetDisplayStatesApplyWhatTheyHoldBounded)
     {
         const PresetCase cases[] {
-            { "FFT order beyond the range", { { "fftOrder", 20 } },             14, "16384", 0.95f, 2, 0.0f, 0 },
-            { "FFT order below the range",  { { "fftOrder", 3 } },              11, "2048",  0.95f, 2, 0.0f, 0 },
-            { "FFT order not whole",        { { "fftOrder", 12.5 } },           13, "8192",  0.95f, 2, 0.0f, 0 },
-            { "only the view",              { { "viewMode", 1 } },              13, "8192",  0.95f, 2, 0.0f, 1 },
-            { "decay between the items",    { { "curveDecay", 0.9 } },          13, "8192",  0.9f,  2, 0.0f, 0 },
-            { "decay of an item",           { { "curveDecay", 0.85 } },         13, "8192",  0.85f, 1, 0.0f, 0 },
-            { "decay not finite",           { { "curveDecay", "nan" } },        13, "8192",  0.95f, 2, 0.0f, 0 },
-            { "decay beyond float",         { { "curveDecay", 1.0e300 } },      13, "8192",  0.95f, 2, 0.0f, 0 },
-            { "slope infinite",             { { "slopeDb", "-inf" } },          13, "8192",  0.95f, 2, 0.0f, 0 },
-            { "slope of an item",           { { "slopeDb", 3.0 } },             13, "8192",  0.95f, 2, 3.0f, 0 },
+            { "FFT order beyond the range", { { "fftOrder", 20 } },             14, "16384", 0.95f, 2, 0.0f, 0, true },
+            { "FFT order below the range",  { { "fftOrder", 3 } },              11, "2048",  0.95f, 2, 0.0f, 0, true },
+            { "FFT order not whole",        { { "fftOrder", 12.5 } },           13, "8192",  0.95f, 2, 0.0f, 0, false },
+            { "only the view",              { { "viewMode", 1 } },              13, "8192",  0.95f, 2, 0.0f, 1, true },
+            { "decay between the items",    { { "curveDecay", 0.9 } },          13, "8192",  0.9f,  2, 0.0f, 0, true },
+            { "decay of an item",           { { "curveDecay", 0.85 } },         13, "8192",  0.85f, 1, 0.0f, 0, true },
+            { "decay not finite",           { { "curveDecay", "nan" } },        13, "8192",  0.95f, 2, 0.0f, 0, false },
+            { "decay beyond float",         { { "curveDecay", 1.0e300 } },      13, "8192",  0.95f, 2, 0.0f, 0, false },
+            { "slope infinite",             { { "slopeDb", "-inf" } },          13, "8192",  0.95f, 2, 0.0f, 0, false },
+            { "slope of an item",           { { "slopeDb", 3.0 } },             13, "8192",  0.95f, 2, 3.0f, 0, true },
         };
 
         for (const auto& c : cases)
@@ -226,9 +234,18 @@ namespace
             EXPECT_EQ (editor->getFooterBar().getViewMode(), c.viewMode);
             EXPECT_EQ (editor->getHintBar().fftPill.isVisible(), c.viewMode == 0);
 
-            // Applying writes neither the settings file nor the tree.
+            // Applying leaves the settings file alone; the project's display settings get what
+            // the window now shows, so that a project saved with the window open holds it.
             EXPECT_FALSE (ScopedTemporaryHome::settingsFile().exists());
-            EXPECT_EQ (processor.getDisplaySettings().getNumProperties(), 0);
+            const auto tree = processor.getDisplaySettings();
+            ASSERT_EQ (tree.getNumProperties(), c.stored ? 1 : 0);
+
+            if (c.stored)
+            {
+                const auto key = tree.getPropertyName (0);
+                EXPECT_EQ (key.toString(), c.display.begin()->first);
+                EXPECT_EQ (tree[key], editor->createDisplayState()[key]);
+            }
 
             editor.close();
             ScopedTemporaryHome::settingsFile().deleteFile();

@@ -1,0 +1,217 @@
+#include "X11Observation.h"
+
+#include <cstring>
+#include <set>
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#ifdef QVEXTREL_HAS_XRECORD
+ #include <X11/extensions/record.h>
+#endif
+
+namespace X11Observation
+{
+    namespace
+    {
+        ::Window toWindow (void* handle)    { return static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (handle)); }
+
+        struct Connection
+        {
+            Connection() : display (XOpenDisplay (nullptr)) {}
+            ~Connection()    { if (display != nullptr) XCloseDisplay (display); }
+
+            ::Display* const display;
+            JUCE_DECLARE_NON_COPYABLE (Connection)
+        };
+
+        void addWindowAndDescendants (::Display* display, ::Window window, std::set<::Window>& windows)
+        {
+            windows.insert (window);
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int numChildren = 0;
+
+            if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+                return;
+
+            for (unsigned int i = 0; i < numChildren; ++i)
+                addWindowAndDescendants (display, children[i], windows);
+
+            if (children != nullptr)
+                XFree (children);
+        }
+    }
+
+    bool setMapped (void* window, bool shouldBeMapped)
+    {
+        const Connection connection;
+
+        if (connection.display == nullptr || window == nullptr)
+            return false;
+
+        if (shouldBeMapped)
+            XMapWindow (connection.display, toWindow (window));
+        else
+            XUnmapWindow (connection.display, toWindow (window));
+
+        XSync (connection.display, False);
+        return true;
+    }
+
+    void* findTopmostWindowOtherThan (void* window)
+    {
+        const Connection connection;
+
+        if (connection.display == nullptr)
+            return nullptr;
+
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (XQueryTree (connection.display, DefaultRootWindow (connection.display), &root, &parent, &children, &numChildren) == 0)
+            return nullptr;
+
+        void* found = nullptr;
+
+        // The server lists the children from the bottom of the stack to its top.
+        for (auto i = static_cast<int> (numChildren); --i >= 0 && found == nullptr;)
+        {
+            XWindowAttributes attributes {};
+
+            if (children[i] != toWindow (window)
+                && XGetWindowAttributes (connection.display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                found = reinterpret_cast<void*> (static_cast<juce::pointer_sized_uint> (children[i]));
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    bool movePointerAway()
+    {
+        const Connection connection;
+
+        if (connection.display == nullptr)
+            return false;
+
+        const auto screen = DefaultScreen (connection.display);
+        XWarpPointer (connection.display, 0, DefaultRootWindow (connection.display), 0, 0, 0, 0,
+                      DisplayWidth (connection.display, screen) - 1, DisplayHeight (connection.display, screen) - 1);
+        XSync (connection.display, False);
+        return true;
+    }
+
+    juce::Rectangle<int> getSize (void* window)
+    {
+        const Connection connection;
+        XWindowAttributes attributes {};
+
+        if (connection.display == nullptr || window == nullptr
+            || XGetWindowAttributes (connection.display, toWindow (window), &attributes) == 0)
+            return {};
+
+        return { attributes.width, attributes.height };
+    }
+
+    //==============================================================================
+   #ifdef QVEXTREL_HAS_XRECORD
+    struct ImageUploadCounter::Recording
+    {
+        explicit Recording (void* window)
+        {
+            if (control.display == nullptr || data.display == nullptr)
+                return;
+
+            int major = 0, minor = 0;
+
+            if (XRecordQueryVersion (control.display, &major, &minor) == 0)
+                return;
+
+            addWindowAndDescendants (control.display, toWindow (window), windows);
+
+            int firstEvent = 0, firstError = 0;
+            const auto hasShm = XQueryExtension (control.display, "MIT-SHM", &shmOpcode, &firstEvent, &firstError) != 0;
+
+            XRecordRange* ranges[2] { XRecordAllocRange(), hasShm ? XRecordAllocRange() : nullptr };
+            ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
+
+            if (hasShm)
+            {
+                ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last = static_cast<unsigned char> (shmOpcode);
+                ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = shmPutImage;
+            }
+
+            XRecordClientSpec clients = XRecordAllClients;
+            context = XRecordCreateContext (control.display, 0, &clients, 1, ranges, hasShm ? 2 : 1);
+
+            for (auto* range : ranges)
+                if (range != nullptr)
+                    XFree (range);
+
+            XSync (control.display, False);
+
+            if (context != 0)
+                enabled = XRecordEnableContextAsync (data.display, context, record, reinterpret_cast<XPointer> (this)) != 0;
+        }
+
+        ~Recording()
+        {
+            if (context == 0)
+                return;
+
+            XRecordDisableContext (control.display, context);
+            XSync (control.display, False);
+            XRecordFreeContext (control.display, context);
+            XSync (control.display, False);
+        }
+
+        static void record (XPointer closure, XRecordInterceptData* intercepted)
+        {
+            auto& self = *reinterpret_cast<Recording*> (closure);
+
+            // A request's first byte is its opcode (an extension's major opcode with the minor
+            // one after it); both image requests name their drawable in bytes 4 to 7.
+            if (intercepted->category == XRecordFromClient && intercepted->data_len >= 2)
+            {
+                const auto* bytes = intercepted->data;
+                const auto isImage = bytes[0] == X_PutImage || (bytes[0] == self.shmOpcode && bytes[1] == shmPutImage);
+                std::uint32_t drawable = 0;
+                std::memcpy (&drawable, bytes + 4, sizeof (drawable));
+
+                if (isImage && self.windows.count (drawable) > 0)
+                    ++self.count;
+            }
+
+            XRecordFreeData (intercepted);
+        }
+
+        static constexpr unsigned char shmPutImage = 3;
+
+        Connection control, data;
+        XRecordContext context = 0;
+        bool enabled = false;
+        int shmOpcode = -1;
+        std::set<::Window> windows;
+        int count = 0;
+    };
+
+    ImageUploadCounter::ImageUploadCounter (void* window) : recording (std::make_unique<Recording> (window)) {}
+    ImageUploadCounter::~ImageUploadCounter() = default;
+    bool ImageUploadCounter::isValid() const noexcept    { return recording->enabled; }
+    void ImageUploadCounter::poll()                      { if (recording->enabled) XRecordProcessReplies (recording->data.display); }
+    int ImageUploadCounter::getCount() const noexcept    { return recording->count; }
+    void ImageUploadCounter::reset() noexcept            { recording->count = 0; }
+   #else
+    struct ImageUploadCounter::Recording {};
+
+    ImageUploadCounter::ImageUploadCounter (void*) : recording (std::make_unique<Recording>()) {}
+    ImageUploadCounter::~ImageUploadCounter() = default;
+    bool ImageUploadCounter::isValid() const noexcept    { return false; }
+    void ImageUploadCounter::poll() {}
+    int ImageUploadCounter::getCount() const noexcept    { return 0; }
+    void ImageUploadCounter::reset() noexcept {}
+   #endif
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+/** What an end-to-end test sees of the plug-in's windows from the X server's side, the way a
+    DAW's windows meet it: hiding a window behind the plug-in's back, finding a pop-up menu it
+    opened, and counting the images that its repaints send to the screen. */
+namespace X11Observation
+{
+    /** Unmaps or maps a window straight on the server, as a DAW hides the window that holds a
+        plug-in's editor without closing the editor. */
+    bool setMapped (void* window, bool shouldBeMapped);
+
+    /** The topmost mapped top-level window other than this one (a pop-up menu that has just
+        opened over it); null when there is none. */
+    void* findTopmostWindowOtherThan (void* window);
+
+    /** Moves the pointer to the screen's bottom right corner, away from the windows that the
+        tests open at the top left, so that no hover state shows in what they capture. */
+    bool movePointerAway();
+
+    /** The window's size; empty when the window cannot be read. */
+    juce::Rectangle<int> getSize (void* window);
+
+    /** Counts the images (core PutImage and MIT-SHM's ShmPutImage requests) that any client
+        sends to a window or to the windows below it at the start: how the repaints of a JUCE
+        window reach the screen. Records through the server's RECORD extension. */
+    class ImageUploadCounter
+    {
+    public:
+        explicit ImageUploadCounter (void* window);
+        ~ImageUploadCounter();
+
+        /** False when the server or this build cannot record. */
+        bool isValid() const noexcept;
+
+        /** Takes in what the server recorded so far; call it between message-loop slices. */
+        void poll();
+
+        int getCount() const noexcept;
+        void reset() noexcept;
+
+    private:
+        struct Recording;
+        std::unique_ptr<Recording> recording;
+
+        JUCE_DECLARE_NON_COPYABLE (ImageUploadCounter)
+    };
+}
