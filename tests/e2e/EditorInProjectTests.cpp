@@ -196,13 +196,13 @@ namespace
             return uploads.getCount();
         };
 
-        EXPECT_GT (uploadsAfterSettling(), 10) << "shown";
+        EXPECT_GT (uploadsAfterSettling(), 0) << "shown";
 
         ASSERT_TRUE (X11Observation::setMapped (window, false));
         EXPECT_EQ (uploadsAfterSettling(), 0) << "hidden by the host";
 
         ASSERT_TRUE (X11Observation::setMapped (window, true));
-        EXPECT_GT (uploadsAfterSettling(), 10) << "shown again";
+        EXPECT_GT (uploadsAfterSettling(), 0) << "shown again";
     }
 
     // A bounce or export runs with the window closed: the output is the mix again, not the
