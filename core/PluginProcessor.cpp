@@ -194,8 +194,12 @@ void qVextrelAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     if (restored.displaySettings.isValid())
     {
-        replaceDisplaySettings (restored.displaySettings);
-        displaySettingsRestores.fetch_add (1, std::memory_order_release);
+        auto copy = restored.displaySettings.createCopy();
+        {
+            const std::lock_guard<std::mutex> lock (displaySettingsLock);
+            displaySettings = std::move (copy);
+            displaySettingsRestores.fetch_add (1, std::memory_order_release);
+        }
 
         // The engine plays the project's channel mode even while no editor is open to set it.
         if (const auto mode = PluginState::channelModeOf (restored.displaySettings); mode >= 0)
@@ -223,7 +227,17 @@ void qVextrelAudioProcessor::replaceDisplaySettings (const juce::ValueTree& newS
 void qVextrelAudioProcessor::setDisplaySetting (const juce::Identifier& key, const juce::var& value)
 {
     const std::lock_guard<std::mutex> lock (displaySettingsLock);
+
+    if (restoreBeingApplied >= 0 && restoreBeingApplied != displaySettingsRestores.load())
+        return;
+
     displaySettings.setProperty (key, value, nullptr);
+}
+
+void qVextrelAudioProcessor::setDisplaySettingsRestoreBeingApplied (int restoreCount)
+{
+    const std::lock_guard<std::mutex> lock (displaySettingsLock);
+    restoreBeingApplied = restoreCount;
 }
 
 float qVextrelAudioProcessor::getMidPeakDb() const     { return dsp.getMidPeakDb(); }

@@ -76,13 +76,19 @@ public:
         it with the count it has applied, so that it shows what the host restored. */
     int getDisplaySettingsRestoreCount() const noexcept    { return displaySettingsRestores.load (std::memory_order_acquire); }
 
+    /** Message thread: a window is applying the display settings of the restore with this
+        count (-1: none). Meanwhile the keys that it writes back are dropped once a later restore
+        has replaced the tree, so that values of replaced settings never land in newer ones. */
+    void setDisplaySettingsRestoreBeingApplied (int restoreCount);
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     juce::ValueTree displaySettings { "DisplaySettings" };
     mutable std::mutex displaySettingsLock;
-    std::atomic<int> displaySettingsRestores { 0 };
+    std::atomic<int> displaySettingsRestores { 0 };   // changed only under the lock
+    int restoreBeingApplied = -1;                     // guarded by the lock
 
 public:
     qVextrelDSP dsp;

@@ -64,9 +64,6 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
 
     SettingsStore::loadDisplaySettingsFromFile (spectrumAnalyzer);
     setPillsFromAnalyser();
-
-    // Counted before the tree is read: a restore in between is applied again at the first tick.
-    appliedDisplaySettingsRestores = pluginProcessor.getDisplaySettingsRestoreCount();
     applyDisplaySettingsFromTree();
     restoreBandHints();
 
@@ -121,10 +118,28 @@ void qVextrelAudioProcessorEditor::registerViews()
 
 void qVextrelAudioProcessorEditor::applyDisplaySettingsFromTree()
 {
+    // Counted before the tree is read: a restore in between is applied again at the next tick.
+    appliedDisplaySettingsRestores = pluginProcessor.getDisplaySettingsRestoreCount();
     const auto tree = pluginProcessor.getDisplaySettings();
 
     if (tree.getNumProperties() == 0)
         return;
+
+    // What the controls write back while they take the tree's values must not reach a tree
+    // that a host's restore on another thread has put in its place meanwhile.
+    struct RestoreBeingApplied
+    {
+        RestoreBeingApplied (qVextrelAudioProcessor& p, int count) : processor (p)
+        {
+            processor.setDisplaySettingsRestoreBeingApplied (count);
+        }
+
+        ~RestoreBeingApplied()    { processor.setDisplaySettingsRestoreBeingApplied (-1); }
+
+        qVextrelAudioProcessor& processor;
+    };
+
+    const RestoreBeingApplied applying (pluginProcessor, appliedDisplaySettingsRestores);
 
     auto theme = ThemePalette::themeIndex;
     SettingsStore::loadDisplaySettingsFromState (spectrumAnalyzer, theme, tree);

@@ -292,13 +292,8 @@ void qVextrelAudioProcessorEditor::applyRestoredDisplaySettings()
     // The host replaced the state while the window is open (undo, its A/B compare, a revert):
     // the window shows the restored settings as a window opening on them would, and so hands
     // them back when it closes.
-    const auto restores = pluginProcessor.getDisplaySettingsRestoreCount();
-
-    if (restores == appliedDisplaySettingsRestores)
-        return;
-
-    appliedDisplaySettingsRestores = restores;
-    applyDisplaySettingsFromTree();
+    if (pluginProcessor.getDisplaySettingsRestoreCount() != appliedDisplaySettingsRestores)
+        applyDisplaySettingsFromTree();
 }
 
 void qVextrelAudioProcessorEditor::followWindowViewability()
@@ -312,9 +307,7 @@ void qVextrelAudioProcessorEditor::followWindowViewability()
 
     windowViewable = viewable;
 
-    for (auto* view : { static_cast<AudioVisualizerBase*> (&spectrumAnalyzer),
-                        static_cast<AudioVisualizerBase*> (&oscilloscope),
-                        static_cast<AudioVisualizerBase*> (&meteringPanel) })
+    for (auto* view : std::initializer_list<AudioVisualizerBase*> { &spectrumAnalyzer, &oscilloscope, &meteringPanel })
         view->setWindowViewable (viewable);
 }
 

@@ -133,6 +133,32 @@ TEST (PluginState, RestoreAdoptsADisplayChildOfEitherType)
     }
 }
 
+// An open window writes back the keys of the restore it is applying; a host's restore on another
+// thread may replace the tree meanwhile, and the values of the replaced settings must not land
+// in the newer ones. Restores are counted, and only those that carry display settings.
+TEST (PluginState, WritesOfARestoreBeingAppliedNeverReachANewerOne)
+{
+    qVextrelAudioProcessor processor;
+    const auto newer = binaryState ("<PluginState version=\"1\"><DisplaySettings channelMode=\"2\"/></PluginState>");
+    const auto parametersOnly = binaryState ("<PluginState version=\"1\"><Parameters/></PluginState>");
+
+    restoreState (processor, parametersOnly);
+    EXPECT_EQ (processor.getDisplaySettingsRestoreCount(), 0);
+
+    processor.setDisplaySettingsRestoreBeingApplied (processor.getDisplaySettingsRestoreCount());
+    processor.setDisplaySetting ("channelMode", 1);
+    EXPECT_EQ ((int) processor.getDisplaySettings()["channelMode"], 1) << "the tree being applied takes its own keys";
+
+    restoreState (processor, newer);
+    EXPECT_EQ (processor.getDisplaySettingsRestoreCount(), 1);
+    processor.setDisplaySetting ("channelMode", 1);
+    EXPECT_EQ ((int) processor.getDisplaySettings()["channelMode"], 2) << "the newer restore keeps its value";
+
+    processor.setDisplaySettingsRestoreBeingApplied (-1);
+    processor.setDisplaySetting ("channelMode", 0);
+    EXPECT_EQ ((int) processor.getDisplaySettings()["channelMode"], 0) << "a change outside an application is written";
+}
+
 // The channel mode lives in the display settings, but the engine must play it as soon as the
 // project is restored, with no editor open: 1 and 2 are kept, anything else is mid/side, and a
 // state without the key leaves the engine's mode alone.
