@@ -4,6 +4,7 @@
 #include "E2ETestSupport.h"
 #include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
+#include "host/ScopedEditorSize.h"
 #include "host/SignalGenerator.h"
 #include "host/X11Support.h"
 
@@ -16,8 +17,7 @@ namespace
     /** The user's settings file of the hosted plug-in (HOME is the test run's own). */
     juce::File settingsFile()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                   .getChildFile ("KelmoAudio/qVextrel/qVextrel.settings");
+        return ScopedEditorSize::getSettingsFile();
     }
 
     void writeSettings (std::initializer_list<std::pair<const char*, juce::String>> values)
@@ -94,18 +94,6 @@ namespace
         juce::AudioBuffer<float> source, sidechainSource;
         int position = 0;
     };
-
-    int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int count = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    ++count;
-
-        return count;
-    }
 
     struct WindowCase
     {

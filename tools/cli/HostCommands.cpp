@@ -1,11 +1,11 @@
 #include "HostCommands.h"
 #include "ParameterSettings.h"
-#include "ScopedEditorSize.h"
 
 #include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
 #include "host/HostedPlugin.h"
 #include "host/PluginReport.h"
+#include "host/ScopedEditorSize.h"
 #include "host/SignalGenerator.h"
 #include "host/WavFiles.h"
 

@@ -1,4 +1,5 @@
 #include "ScopedEditorSize.h"
+#include "TemporaryHome.h"
 
 bool ScopedEditorSize::parse (const juce::String& text, juce::Rectangle<int>& size, juce::String& error)
 {
@@ -29,7 +30,7 @@ juce::File ScopedEditorSize::getSettingsFile()
                .getChildFile ("KelmoAudio/qVextrel/qVextrel.settings");
 }
 
-ScopedEditorSize::ScopedEditorSize (juce::Rectangle<int> size)
+ScopedEditorSize::ScopedEditorSize (juce::Rectangle<int> size) : home (std::make_unique<TemporaryHome>())
 {
     if (setsAuthority)
         ::setenv ("XAUTHORITY", authorityFile.toRawUTF8(), 1);
@@ -60,4 +61,6 @@ ScopedEditorSize::~ScopedEditorSize()
 {
     if (setsAuthority)
         ::unsetenv ("XAUTHORITY");
+
+    home.reset();
 }

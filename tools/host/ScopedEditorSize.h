@@ -1,10 +1,11 @@
 #pragma once
 
-#include "TemporaryHome.h"
-
 #include <juce_graphics/juce_graphics.h>
 
-#include <optional>
+#include <cstdlib>
+#include <memory>
+
+class TemporaryHome;
 
 /** Opens the plug-in's editor at a size of the caller's choosing without touching the user's
     settings file, where the plug-in remembers its window size (the keys "editorWidth" and
@@ -32,7 +33,7 @@ private:
     const juce::String authorityFile { juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                            .getChildFile (".Xauthority").getFullPathName() };
     const bool setsAuthority = std::getenv ("XAUTHORITY") == nullptr;
-    const TemporaryHome home;
+    std::unique_ptr<TemporaryHome> home;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedEditorSize)
 };
