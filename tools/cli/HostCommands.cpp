@@ -397,8 +397,8 @@ namespace HostCommands
 
             const auto file = fileOption (options, "output");
 
-            if (EditorSnapshot::findFormatFor (file) == nullptr)
-                return fail ("cannot write " + file.getFullPathName() + ": give it the extension .png, .jpg or .jpeg");
+            if (EditorSnapshot::findFormatFor (file, error) == nullptr)
+                return fail (error);
 
             if (! checkOutputFolder (file, error))
                 return fail (error);

@@ -66,7 +66,7 @@ namespace EditorSnapshot
         return image;
     }
 
-    std::unique_ptr<juce::ImageFileFormat> findFormatFor (const juce::File& file)
+    std::unique_ptr<juce::ImageFileFormat> findFormatFor (const juce::File& file, juce::String& error)
     {
         if (file.hasFileExtension ("png"))
             return std::make_unique<juce::PNGImageFormat>();
@@ -74,18 +74,16 @@ namespace EditorSnapshot
         if (file.hasFileExtension ("jpg;jpeg"))
             return std::make_unique<juce::JPEGImageFormat>();
 
+        error = "cannot write " + file.getFullPathName() + ": give it the extension .png, .jpg or .jpeg";
         return {};
     }
 
     bool writeImage (const juce::Image& image, const juce::File& file, juce::String& error)
     {
-        const auto format = findFormatFor (file);
+        const auto format = findFormatFor (file, error);
 
         if (format == nullptr)
-        {
-            error = "cannot write " + file.getFullPathName() + ": give it the extension .png, .jpg or .jpeg";
             return false;
-        }
 
         file.deleteFile();
         juce::FileOutputStream stream (file);

@@ -11,8 +11,9 @@ namespace EditorSnapshot
         again. Returns an invalid image and fills error when any step fails. */
     juce::Image capture (juce::AudioPluginInstance& instance, int timeoutMs, juce::String& error);
 
-    /** The image format that a file's extension names (.png, .jpg, .jpeg), or null. */
-    std::unique_ptr<juce::ImageFileFormat> findFormatFor (const juce::File& file);
+    /** The image format that a file's extension names (.png, .jpg, .jpeg); null with a message
+        for any other extension. */
+    std::unique_ptr<juce::ImageFileFormat> findFormatFor (const juce::File& file, juce::String& error);
 
     /** Writes the image in the format that the file's extension names, replacing the file. */
     bool writeImage (const juce::Image& image, const juce::File& file, juce::String& error);
