@@ -169,7 +169,8 @@ namespace
 }
 
 // Milliseconds per 16 ms frame of the whole open editor; arguments: width (1100 or 2200, the
-// height follows at 600 or 1200) and the scene above.
+// height follows at 600 or 1200) and the scene above. The counters split a frame: the paint in
+// milliseconds, the smaller parts in microseconds.
 static void editorFrame (benchmark::State& state)
 {
     const TemporaryHome home;
@@ -184,10 +185,10 @@ static void editorFrame (benchmark::State& state)
     // Where the time goes, per frame (the host's audio block is counted apart: it is not the
     // message thread's work).
     const auto perFrame = [&window] (double total) { return total / juce::jmax (1, window.totals.frames); };
-    state.counters["audio_ms"] = perFrame (window.totals.audio);
-    state.counters["spectrum_ms"] = perFrame (window.totals.spectrum);
-    state.counters["scope_ms"] = perFrame (window.totals.oscilloscope);
-    state.counters["metering_ms"] = perFrame (window.totals.metering);
+    state.counters["audio_us"] = 1000.0 * perFrame (window.totals.audio);
+    state.counters["spectrum_us"] = 1000.0 * perFrame (window.totals.spectrum);
+    state.counters["scope_us"] = 1000.0 * perFrame (window.totals.oscilloscope);
+    state.counters["metering_us"] = 1000.0 * perFrame (window.totals.metering);
     state.counters["paint_ms"] = perFrame (window.totals.paint);
 }
 

@@ -92,7 +92,7 @@ static void oscilloscopePass (benchmark::State& state)
         }
     }
 
-    state.counters["window"] = rig.view.getWindowLength();
+    state.counters["window_s"] = rig.view.getWindowLength() / rate;
 }
 
 BENCHMARK (oscilloscopePass)

@@ -125,7 +125,7 @@ static void spectrumPaintAfterFrame (benchmark::State& state)
         total += ms;
     }
 
-    state.counters["ms"] = total / (double) state.iterations();
+    state.counters["paint_ms"] = total / (double) state.iterations();
 }
 
 // A paint with no new frame in between (the pointer moved): the cached curve layer is reused.
@@ -149,7 +149,7 @@ static void spectrumPaintCached (benchmark::State& state)
         total += ms;
     }
 
-    state.counters["ms"] = total / (double) state.iterations();
+    state.counters["paint_ms"] = total / (double) state.iterations();
 }
 
 BENCHMARK (spectrumTick)->Unit (benchmark::kMillisecond);

@@ -80,7 +80,7 @@ static void spectrumEngineFrame (benchmark::State& state)
 
     state.counters["frame_us"] = frameUs;
     state.counters["bare_fft_us"] = fftUs;
-    state.counters["frame_per_fft"] = frameUs / fftUs;
+    state.counters["ratio_to_fft"] = frameUs / fftUs;
 }
 
 static void bareFft (benchmark::State& state)

@@ -55,12 +55,16 @@ wait_for_locks() {
     done
 }
 
-echo "== dependencies: installing ${missing[*]}"
+echo "== dependencies: missing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# apt's own lines (one per package downloaded, unpacked and set up) show how far it is: on a
+# fresh machine the JUCE package alone brings some 350 others, a few minutes' work.
 wait_for_locks
-$SUDO apt-get "${apt_options[@]}" update -qq
+echo "== dependencies: updating the package lists (apt-get update)"
+$SUDO apt-get "${apt_options[@]}" update -q
 wait_for_locks
-$SUDO apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+echo "== dependencies: downloading and installing ${#missing[@]} packages and those they depend on (apt-get install)"
+$SUDO apt-get "${apt_options[@]}" install -y -q --no-install-recommends "${missing[@]}"
 echo "== dependencies: done"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release suite (end-to-end through the VST3 bundle included),
-# then the AddressSanitizer and ThreadSanitizer builds of the tests that they cover.
+# Builds and runs every test: the Release suite (end-to-end through the VST3 bundle included) and
+# the README's examples, then the AddressSanitizer and ThreadSanitizer builds of the tests that
+# they cover.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -25,6 +26,8 @@ step "build Release ($jobs jobs)"
 cmake --build "$release" --parallel "$jobs"
 step "run the Release tests"
 run_ctest "$release"
+step "run the README's host tool examples"
+bash "$root/scripts/readme-examples.sh"
 
 asan="$root/build/asan"
 mkdir -p "$asan"

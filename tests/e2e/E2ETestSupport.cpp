@@ -12,6 +12,29 @@ namespace E2E
         return folder;
     }
 
+    // JUCE reports a child that a signal ended as exit code 0, so every test also checks what
+    // the program printed or wrote.
+    HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher)
+    {
+        auto commandLine = launcher;
+        commandLine.add (getHostProgram().getFullPathName());
+        commandLine.addArray (arguments);
+
+        juce::ChildProcess process;
+        HostRun result;
+
+        if (! process.start (commandLine))
+        {
+            result.output = "cannot start " + commandLine.joinIntoString (" ");
+            return result;
+        }
+
+        result.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        result.exitCode = static_cast<int> (process.getExitCode());
+        return result;
+    }
+
     std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate, int blockSize)
     {
         juce::String error;
@@ -98,6 +121,18 @@ namespace E2E
             result.trailer.append (static_cast<const char*> (component.getData()) + blockSize, component.getSize() - blockSize);
 
         return result;
+    }
+
+    int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+
+        return count;
     }
 
     juce::MemoryBlock writeComponentState (const juce::MemoryBlock& hostState, const ComponentState& state)

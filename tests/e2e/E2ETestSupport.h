@@ -24,6 +24,16 @@ namespace E2E
     juce::File getHostProgram();
     juce::File getOutputFolder();
 
+    struct HostRun
+    {
+        int exitCode = -1;
+        juce::String output;   // stdout and stderr together
+    };
+
+    /** Runs the host program with these arguments, through a launcher when one is given
+        ("xvfb-run", ...), and waits for it. */
+    HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher = {});
+
     /** Loads a fresh instance of the built bundle; records a test failure when it cannot. */
     std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);
 
@@ -38,6 +48,9 @@ namespace E2E
                                             const juce::AudioBuffer<float>* sidechain = nullptr);
 
     void expectConstant (const juce::AudioBuffer<float>& buffer, float left, float right, float tolerance = 1.0e-6f);
+
+    /** How many pixels of the area differ between the two images. */
+    int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
 
     /** The host keeps a "VST3PluginState" of its own around the plug-in's block: the component
         state, base64 in an "IComponent" element, is the plug-in's binary XML followed by data

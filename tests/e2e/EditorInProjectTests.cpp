@@ -119,7 +119,6 @@ namespace
             GTEST_SKIP() << "no X display: run under xvfb-run";
 
         settingsFile().deleteFile();
-        ASSERT_TRUE (X11Observation::movePointerAway());
         const std::initializer_list<std::pair<const char*, int>> leftRightScope { { "channelMode", 1 }, { "viewMode", 1 } };
 
         // How the footer and the hint bar look in a window opened on that state.
@@ -157,7 +156,7 @@ namespace
         EXPECT_LT (differingFromExpected, changedFromBefore / 20) << "the footer differs from a window opened on the state";
 
         juce::String error;
-        EXPECT_TRUE (EditorSnapshot::writePng (after, getOutputFolder().getChildFile ("e2e-editor-restored-while-open.png"), error)) << error;
+        EXPECT_TRUE (EditorSnapshot::writeImage (after, getOutputFolder().getChildFile ("e2e-editor-restored-while-open.png"), error)) << error;
 
         session.close();
         expectDisplaySettings (plugin->saveState(), { { "channelMode", 1 }, { "viewMode", 1 } });

@@ -44,7 +44,7 @@ namespace
             EXPECT_GT (countDistinctColours (image), 8) << "the editor drew next to nothing";
 
             const auto file = getOutputFolder().getChildFile ("e2e-hosted-editor.png");
-            ASSERT_TRUE (EditorSnapshot::writePng (image, file, error)) << error;
+            ASSERT_TRUE (EditorSnapshot::writeImage (image, file, error)) << error;
             EXPECT_GT (file.getSize(), 0);
         }
 

@@ -117,8 +117,8 @@ namespace
             EXPECT_GT (countDifferingPixels (first, second, c.view), c.view.getWidth()) << "the curves did not move";
 
             juce::String error;
-            EXPECT_TRUE (EditorSnapshot::writePng (first, getOutputFolder().getChildFile ("e2e-editor-" + name + "-1.png"), error)) << error;
-            EXPECT_TRUE (EditorSnapshot::writePng (second, getOutputFolder().getChildFile ("e2e-editor-" + name + "-2.png"), error)) << error;
+            EXPECT_TRUE (EditorSnapshot::writeImage (first, getOutputFolder().getChildFile ("e2e-editor-" + name + "-1.png"), error)) << error;
+            EXPECT_TRUE (EditorSnapshot::writeImage (second, getOutputFolder().getChildFile ("e2e-editor-" + name + "-2.png"), error)) << error;
         }
 
         settingsFile().deleteFile();

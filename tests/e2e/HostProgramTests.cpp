@@ -1,43 +1,14 @@
 // The host program as the build script and a user run it: loading the bundle, processing WAV
-// files and generated signals, saving and restoring state, snapshotting the editor.
+// files and generated signals, saving and restoring state, refusing what it cannot honour.
 #include "E2ETestSupport.h"
 #include "host/SignalGenerator.h"
 #include "host/WavFiles.h"
-#include "host/X11Support.h"
 
 #include <cmath>
 
 namespace
 {
     using namespace E2E;
-
-    struct RunResult
-    {
-        int exitCode = -1;
-        juce::String output;   // stdout and stderr together
-    };
-
-    // JUCE reports a child that a signal ended as exit code 0, so every test also checks what
-    // the program printed or wrote.
-    RunResult runHost (const juce::StringArray& arguments)
-    {
-        juce::StringArray commandLine { getHostProgram().getFullPathName() };
-        commandLine.addArray (arguments);
-
-        juce::ChildProcess process;
-        RunResult result;
-
-        if (! process.start (commandLine))
-        {
-            result.output = "cannot start " + commandLine.joinIntoString (" ");
-            return result;
-        }
-
-        result.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        result.exitCode = static_cast<int> (process.getExitCode());
-        return result;
-    }
 
     juce::String bundlePath()    { return getBundle().getFullPathName(); }
 
@@ -200,40 +171,51 @@ namespace
         EXPECT_TRUE (result.output.contains ("\"Gain\"              0.0 dB")) << result.output;
     }
 
-    TEST (HostProgram, WritesAnEditorSnapshot)
+    // The header that sox reads without a warning: IEEE float with the extension size in an
+    // 18-byte "fmt " chunk, and the frame count in a "fact" chunk, before the samples.
+    TEST (HostProgram, WritesFloatWavFilesWithACompleteHeader)
     {
-        if (! X11Support::hasDisplay())
-            GTEST_SKIP() << "no X display: run under xvfb-run";
-
-        const auto file = getOutputFolder().getChildFile ("e2e-host-program-editor.png");
-        file.deleteFile();
-
-        const auto result = runHost ({ "editor", bundlePath(), "--output", file.getFullPathName(), "--param", "Side=Off" });
+        const ScratchFolder scratch;
+        const auto output = scratch.getFile ("out.wav");
+        const auto result = runHost ({ "process", bundlePath(), "--signal", "sine", "--seconds", "0.01",
+                                       "--rate", "44100", "--output", output.getFullPathName() });
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
-        const auto image = juce::ImageFileFormat::loadFrom (file);
-        ASSERT_TRUE (image.isValid());
-        EXPECT_GT (image.getWidth(), 100);
-        EXPECT_GT (image.getHeight(), 100);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (output.loadFileAsData (bytes));
+        ASSERT_EQ (bytes.getSize(), 58u + 441u * 2u * 4u);
+        juce::MemoryInputStream in (bytes, false);
+        const auto tag = [&in] { char name[4] {}; in.read (name, 4); return juce::String (name, 4); };
 
-        // With a signal playing while the window is open, the spectrum shows it: the picture
-        // differs from the silent one inside the view.
-        const auto playing = getOutputFolder().getChildFile ("e2e-host-program-editor-demo.png");
-        const auto withAudio = runHost ({ "editor", bundlePath(), "--output", playing.getFullPathName(),
-                                          "--signal", "demo", "--seconds", "1", "--param", "Side=Off" });
-        ASSERT_EQ (withAudio.exitCode, 0) << withAudio.output;
+        EXPECT_EQ (tag(), "RIFF");
+        EXPECT_EQ (in.readInt(), (int) bytes.getSize() - 8);
+        EXPECT_EQ (tag(), "WAVE");
+        EXPECT_EQ (tag(), "fmt ");
+        EXPECT_EQ (in.readInt(), 18);
+        EXPECT_EQ (in.readShort(), 3);          // IEEE float
+        EXPECT_EQ (in.readShort(), 2);          // channels
+        EXPECT_EQ (in.readInt(), 44100);
+        EXPECT_EQ (in.readInt(), 44100 * 8);    // bytes per second
+        EXPECT_EQ (in.readShort(), 8);          // bytes per frame
+        EXPECT_EQ (in.readShort(), 32);         // bits per sample
+        EXPECT_EQ (in.readShort(), 0);          // extension size
+        EXPECT_EQ (tag(), "fact");
+        EXPECT_EQ (in.readInt(), 4);
+        EXPECT_EQ (in.readInt(), 441);
+        EXPECT_EQ (tag(), "data");
+        EXPECT_EQ (in.readInt(), 441 * 8);
 
-        const auto playingImage = juce::ImageFileFormat::loadFrom (playing);
-        ASSERT_TRUE (playingImage.isValid());
-        ASSERT_EQ (playingImage.getBounds(), image.getBounds());
+        // And the tool reads back what it wrote.
+        EXPECT_EQ (readWav (output, 44100.0).getNumSamples(), 441);
+    }
 
-        int differing = 0;
-
-        for (int y = 60; y < image.getHeight() - 100; ++y)
-            for (int x = 60; x < image.getWidth() / 2; ++x)
-                differing += image.getPixelAt (x, y) != playingImage.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_GT (differing, 1000) << "no curve drawn while the demo signal played";
+    TEST (HostProgram, PrintsSilenceAsZero)
+    {
+        const ScratchFolder scratch;
+        const auto result = runHost ({ "process", bundlePath(), "--signal", "demo", "--seconds", "0.1", "--param", "mid=off",
+                                       "--param", "side=off", "--output", scratch.getFile ("silence.wav").getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("Output:\n  ch 0: peak 0, rms 0\n  ch 1: peak 0, rms 0\n")) << result.output;
     }
 
     TEST (HostProgram, RefusesBadCommandLinesWithAMessage)
@@ -244,6 +226,27 @@ namespace
 
         const auto notWav = scratch.getFile ("notes.wav").getFullPathName();
         juce::File (notWav).replaceWithText ("these are notes, not audio");
+
+        // Not states as "state --save" writes them: a WAV file, and a saved state cut short.
+        const auto wav = scratch.getFile ("audio.wav"), cutState = scratch.getFile ("cut.state");
+        writeConstantWav (wav, 0.5f, 0.25f, 4800, 48000.0);
+        ASSERT_EQ (runHost ({ "state", bundlePath(), "--save", cutState.getFullPathName(), "--param", "Gain=-6" }).exitCode, 0);
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (cutState.loadFileAsData (saved));
+        ASSERT_GT (saved.getSize(), 200u);
+        ASSERT_TRUE (cutState.replaceWithData (saved.getData(), 200));
+
+        const auto noFolder = scratch.getFile ("nosuchdir");
+        const auto image = scratch.getFile ("editor.png").getFullPathName();
+        const auto notAState = [] (const juce::File& file, const char* undone)
+        {
+            return file.getFullPathName() + " is not a plug-in state as \"state --save\" writes it: " + undone;
+        };
+        const auto badSize = [] (const char* size)
+        {
+            return juce::String ("--size must be WIDTHxHEIGHT within the editor's limits, 1100x600 to 2200x1200, got \"")
+                 + size + "\"";
+        };
 
         struct Case { juce::StringArray arguments; juce::String message; };
 
@@ -286,10 +289,28 @@ namespace
             { { "state", bundlePath() },                                                     "--save <file> or --restore" },
             { { "state", bundlePath(), "--restore", missingFile },                           "cannot read " + missingFile + ": no such file" },
             { { "editor", bundlePath() },                                                    "needs --output" },
-            { { "editor", bundlePath(), "--output", output, "--seconds", "2" },              "--seconds applies with --signal only" },
-            { { "editor", bundlePath(), "--output", output, "--signal", "sine", "--seconds", "99" },
+            { { "editor", bundlePath(), "--output", image, "--seconds", "2" },               "--seconds applies with --signal only" },
+            { { "editor", bundlePath(), "--output", image, "--signal", "sine", "--seconds", "99" },
                                                                                              "--seconds must be a number from 0.1 to 60" },
-            { { "editor", bundlePath(), "--output", output, "--signal", "noise" },           "unknown signal" },
+            { { "editor", bundlePath(), "--output", image, "--signal", "noise" },            "unknown signal" },
+            { { "process", bundlePath(), "--input", wav.getFullPathName(), "--state", wav.getFullPathName(), "--output", output },
+                                                                                             notAState (wav, "nothing was processed") },
+            { { "process", bundlePath(), "--input", wav.getFullPathName(), "--state", cutState.getFullPathName(), "--output", output },
+                                                                                             notAState (cutState, "nothing was processed") },
+            { { "state", bundlePath(), "--restore", cutState.getFullPathName() },           notAState (cutState, "nothing was restored") },
+            { { "process", bundlePath(), "--signal", "sine", "--output", noFolder.getChildFile ("o.wav").getFullPathName() },
+                  "cannot write " + noFolder.getChildFile ("o.wav").getFullPathName() + ": the folder " + noFolder.getFullPathName() + " does not exist" },
+            { { "state", bundlePath(), "--save", noFolder.getChildFile ("p.state").getFullPathName() },
+                                                                                             "the folder " + noFolder.getFullPathName() + " does not exist" },
+            { { "editor", bundlePath(), "--output", noFolder.getChildFile ("e.png").getFullPathName() },
+                                                                                             "the folder " + noFolder.getFullPathName() + " does not exist" },
+            { { "editor", bundlePath(), "--output", output },                                "cannot write " + output + ": give it the extension .png, .jpg or .jpeg" },
+            { { "editor", bundlePath(), "--output", scratch.getFile ("e.gif").getFullPathName() }, "give it the extension .png, .jpg or .jpeg" },
+            { { "editor", bundlePath(), "--output", image, "--size", "2201x1200" },           badSize ("2201x1200") },
+            { { "editor", bundlePath(), "--output", image, "--size", "1100x599" },            badSize ("1100x599") },
+            { { "editor", bundlePath(), "--output", image, "--size", "1100 x 600 px" },       badSize ("1100 x 600 px") },
+            { { "editor", bundlePath(), "--output", image, "--size", "large" },               badSize ("large") },
+            { { "editor", bundlePath(), "--output", image, "--size", "-1100x600" },           badSize ("-1100x600") },
         };
 
         for (const auto& c : cases)
@@ -301,5 +322,7 @@ namespace
         }
 
         EXPECT_FALSE (juce::File (output).exists());
+        EXPECT_FALSE (juce::File (image).exists());
+        EXPECT_FALSE (noFolder.exists());
     }
 }

@@ -1,12 +1,12 @@
 #include "HostedEditorSupport.h"
+#include "host/ScopedEditorSize.h"
 #include "host/SignalGenerator.h"
 
 namespace E2E
 {
     juce::File settingsFile()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                   .getChildFile ("KelmoAudio/qVextrel/qVextrel.settings");
+        return ScopedEditorSize::getSettingsFile();
     }
 
     juce::XmlElement* findDisplayElement (const ComponentState& state)
@@ -64,19 +64,6 @@ namespace E2E
             }
 
         plugin.render (input, &sidechain);
-    }
-
-    //==============================================================================
-    int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int count = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    ++count;
-
-        return count;
     }
 
     void expectFirstSampleAfterSilence (HostedPlugin& plugin, const ModeCase& c)

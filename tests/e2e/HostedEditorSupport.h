@@ -7,7 +7,7 @@
 
 /** What the end-to-end tests of the editor window share: the user's settings file of the
     hosted plug-in, the display settings inside a host's saved state, audio fed while the window
-    is open, and pixel comparisons. Needs an X display for the windows (Xvfb will do). */
+    is open, and the sound of a channel mode. Needs an X display for the windows (Xvfb will do). */
 namespace E2E
 {
     /** The user's settings file of the hosted plug-in (HOME is the test run's own). */
@@ -42,8 +42,6 @@ namespace E2E
         juce::AudioBuffer<float> source, sidechainSource;
         int position = 0;
     };
-
-    int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
 
     /** The first output sample after silence with "mid" off, L = 0.5, R = 0.25, as the engine's
         own tests compute it for a channel mode (L/R: 0 and 0.25). */

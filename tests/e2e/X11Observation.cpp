@@ -90,20 +90,6 @@ namespace X11Observation
         return found;
     }
 
-    bool movePointerAway()
-    {
-        const Connection connection;
-
-        if (connection.display == nullptr)
-            return false;
-
-        const auto screen = DefaultScreen (connection.display);
-        XWarpPointer (connection.display, 0, DefaultRootWindow (connection.display), 0, 0, 0, 0,
-                      DisplayWidth (connection.display, screen) - 1, DisplayHeight (connection.display, screen) - 1);
-        XSync (connection.display, False);
-        return true;
-    }
-
     juce::Rectangle<int> getSize (void* window)
     {
         const Connection connection;

@@ -17,10 +17,6 @@ namespace X11Observation
         opened over it); null when there is none. */
     void* findTopmostWindowOtherThan (void* window);
 
-    /** Moves the pointer to the screen's bottom right corner, away from the windows that the
-        tests open at the top left, so that no hover state shows in what they capture. */
-    bool movePointerAway();
-
     /** The window's size; empty when the window cannot be read. */
     juce::Rectangle<int> getSize (void* window);
 

@@ -15,6 +15,14 @@ bool CommandOptions::parse (const juce::StringArray& arguments, juce::String& er
     {
         const auto& name = arguments[i];
 
+        // The one option without a value.
+        if (name == "--verbose")
+        {
+            verbose = true;
+            --i;
+            continue;
+        }
+
         if (! name.startsWith ("--") || name.length() < 3)
         {
             error = "expected an option, got \"" + name + "\"";

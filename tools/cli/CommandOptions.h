@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** The command line of the host program: a command, a bundle path, "--name value" options and
-    any number of "--param name=value" settings. */
+/** The command line of the host program: a command, a bundle path, "--name value" options,
+    any number of "--param name=value" settings and the flag "--verbose". */
 class CommandOptions
 {
 public:
@@ -14,6 +14,7 @@ public:
     juce::String bundlePath;
     juce::StringPairArray options;
     juce::StringArray parameterSettings;
+    bool verbose = false;
 
     bool has (const juce::String& name) const                  { return options.containsKey (name); }
     juce::String get (const juce::String& name) const          { return options[name]; }

@@ -5,11 +5,13 @@
 #include "host/EditorSnapshot.h"
 #include "host/HostedPlugin.h"
 #include "host/PluginReport.h"
+#include "host/ScopedEditorSize.h"
 #include "host/SignalGenerator.h"
 #include "host/WavFiles.h"
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace HostCommands
 {
@@ -88,6 +90,20 @@ namespace HostCommands
             return xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr;
         }
 
+        /** Reads a state file for restoring; refuses anything but what "state --save" writes,
+            which JUCE's hosting would otherwise drop without a word. */
+        bool readState (const juce::File& file, juce::MemoryBlock& state, const juce::String& whatIsLeftUndone, juce::String& error)
+        {
+            if (! readFile (file, state, error))
+                return false;
+
+            if (isHostState (state))
+                return true;
+
+            error = file.getFullPathName() + " is not a plug-in state as \"state --save\" writes it: " + whatIsLeftUndone;
+            return false;
+        }
+
         juce::StringArray parameterTexts (HostedPlugin& plugin)
         {
             juce::StringArray texts;
@@ -101,6 +117,18 @@ namespace HostCommands
         juce::File fileOption (const CommandOptions& options, const juce::String& name)
         {
             return juce::File::getCurrentWorkingDirectory().getChildFile (options.get (name));
+        }
+
+        /** Checked before any work, so that a mistyped path costs nothing. */
+        bool checkOutputFolder (const juce::File& file, juce::String& error)
+        {
+            const auto folder = file.getParentDirectory();
+
+            if (folder.isDirectory())
+                return true;
+
+            error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
+            return false;
         }
 
         /** A signal from "--<prefix>signal NAME" or "--<prefix>input FILE"; an empty buffer when
@@ -144,13 +172,19 @@ namespace HostCommands
             return true;
         }
 
+        // Silence reads 0 (not "-0.000000", as a negative zero would print).
+        juce::String level (float value)
+        {
+            return value == 0.0f ? juce::String ("0") : juce::String (value, 6);
+        }
+
         juce::String levels (const juce::AudioBuffer<float>& buffer)
         {
             juce::String text;
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                text << "  ch " << ch << ": peak " << juce::String (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 6)
-                     << ", rms " << juce::String (buffer.getRMSLevel (ch, 0, buffer.getNumSamples()), 6) << "\n";
+                text << "  ch " << ch << ": peak " << level (buffer.getMagnitude (ch, 0, buffer.getNumSamples()))
+                     << ", rms " << level (buffer.getRMSLevel (ch, 0, buffer.getNumSamples())) << "\n";
 
             return text;
         }
@@ -182,6 +216,11 @@ namespace HostCommands
 
             if (! options.has ("output"))
                 return fail ("process needs --output <file.wav>");
+
+            const auto outputFile = fileOption (options, "output");
+
+            if (! checkOutputFolder (outputFile, error))
+                return fail (error);
 
             if (options.has ("signal") == options.has ("input"))
                 return fail ("process needs --signal <name> or --input <file.wav>");
@@ -226,7 +265,7 @@ namespace HostCommands
             {
                 juce::MemoryBlock state;
 
-                if (! readFile (fileOption (options, "state"), state, error))
+                if (! readState (fileOption (options, "state"), state, "nothing was processed", error))
                     return fail (error);
 
                 plugin->restoreState (state);
@@ -237,7 +276,6 @@ namespace HostCommands
 
             settle (*plugin);
             const auto output = plugin->render (input, useSidechain ? &sidechain : nullptr);
-            const auto outputFile = fileOption (options, "output");
 
             if (! WavFiles::write (outputFile, output, sampleRate, error))
                 return fail (error);
@@ -263,6 +301,9 @@ namespace HostCommands
             if (options.has ("restore") && ! options.parameterSettings.isEmpty())
                 return fail ("--param applies to --save only");
 
+            if (options.has ("save") && ! checkOutputFolder (fileOption (options, "save"), error))
+                return fail (error);
+
             auto plugin = loadPlugin (options, defaultSampleRate, error);
 
             if (plugin == nullptr)
@@ -287,11 +328,8 @@ namespace HostCommands
             juce::MemoryBlock state;
             const auto file = fileOption (options, "restore");
 
-            if (! readFile (file, state, error))
+            if (! readState (file, state, "nothing was restored", error))
                 return fail (error);
-
-            if (! isHostState (state))
-                return fail (file.getFullPathName() + " is not a plug-in state as \"state --save\" writes it: nothing was restored");
 
             // The plug-in reports nothing about a state it ignores: compare what it shows.
             const auto before = parameterTexts (*plugin);
@@ -351,11 +389,24 @@ namespace HostCommands
         {
             juce::String error;
 
-            if (! options.checkAllowed ({ "output", "signal", "seconds" }, error))
+            if (! options.checkAllowed ({ "output", "signal", "seconds", "size" }, error))
                 return fail (error);
 
             if (! options.has ("output"))
                 return fail ("editor needs --output <file.png>");
+
+            const auto file = fileOption (options, "output");
+
+            if (EditorSnapshot::findFormatFor (file, error) == nullptr)
+                return fail (error);
+
+            if (! checkOutputFolder (file, error))
+                return fail (error);
+
+            juce::Rectangle<int> size;
+
+            if (options.has ("size") && ! ScopedEditorSize::parse (options.get ("size"), size, error))
+                return fail (error);
 
             double seconds = 1.0;
 
@@ -365,6 +416,11 @@ namespace HostCommands
 
             if (options.has ("seconds") && ! options.has ("signal"))
                 return fail ("--seconds applies with --signal only");
+
+            std::optional<ScopedEditorSize> sizeOverride;
+
+            if (options.has ("size"))
+                sizeOverride.emplace (size);
 
             auto plugin = loadPlugin (options, defaultSampleRate, error);
 
@@ -393,9 +449,14 @@ namespace HostCommands
                 image = EditorSnapshot::capture (plugin->getInstance(), editorTimeoutMs, error);
             }
 
-            const auto file = fileOption (options, "output");
+            if (! image.isValid())
+                return fail (error);
 
-            if (! image.isValid() || ! EditorSnapshot::writePng (image, file, error))
+            if (options.has ("size") && image.getBounds() != size)
+                return fail ("the editor opened at " + EditorSession::describeSize (image.getBounds()) + ", not at the "
+                             + EditorSession::describeSize (size) + " asked for");
+
+            if (! EditorSnapshot::writeImage (image, file, error))
                 return fail (error);
 
             print ("Wrote a " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight())
@@ -414,10 +475,12 @@ namespace HostCommands
                "                [--param <name>=<value>]... --output <file.wav>\n"
                "  qvextrel-host state <bundle> --save <file> [--param <name>=<value>]...\n"
                "  qvextrel-host state <bundle> --restore <file>\n"
-               "  qvextrel-host editor <bundle> --output <file.png> [--signal demo|sine [--seconds <s>]]\n"
-               "                [--param <name>=<value>]...\n"
+               "  qvextrel-host editor <bundle> --output <file.png|.jpg> [--size <width>x<height>]\n"
+               "                [--signal demo|sine [--seconds <s>]] [--param <name>=<value>]...\n"
                "A parameter is named as the plug-in names it (\"Gain\") or by its index; its value is\n"
-               "text in the parameter's own units (\"-6\", \"50\", \"off\").\n";
+               "text in the parameter's own units (\"-6\", \"50\", \"off\"). --size opens the editor at\n"
+               "that size (1100x600 to 2200x1200) without changing the size it remembers.\n"
+               "--verbose, with any command, also prints the X errors that the tool ignores.\n";
     }
 
     int run (const CommandOptions& options)

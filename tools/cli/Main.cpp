@@ -32,5 +32,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // Without a window manager (under Xvfb) every window brings harmless X errors: noise to a
+    // user, kept for --verbose.
+    X11Support::setReportingErrors (options.verbose);
     return HostCommands::run (options);
 }

@@ -24,10 +24,31 @@ EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instan
         return;
     }
 
+    // The window opens in the screen's top left corner; a larger window than the screen would
+    // show only part of itself (and under Xvfb nothing at all).
+    const auto screen = X11Support::getScreenArea();
+    const juce::Rectangle<int> area (editor->getWidth(), editor->getHeight());
+
+    if (! screen.contains (area))
+    {
+        error = "the screen (" + describeSize (screen) + ") is smaller than the editor's window (" + describeSize (area)
+              + "): run with a larger one, e.g. xvfb-run -a -s \"-screen 0 2560x1440x24\" ...";
+        close();
+        return;
+    }
+
+    // Before the window maps, so that it never sees the pointer and opens at rest.
+    X11Support::movePointerOutside (area);
+
     window = std::make_unique<EditorWindow> (*editor);
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
     window->setVisible (true);
+}
+
+juce::String EditorSession::describeSize (juce::Rectangle<int> area)
+{
+    return juce::String (area.getWidth()) + " x " + juce::String (area.getHeight());
 }
 
 EditorSession::~EditorSession()

@@ -14,7 +14,9 @@ class EditorWindow;
 class EditorSession
 {
 public:
-    /** Creates the editor and shows it; check isOpen() and getError(). */
+    /** Creates the editor and shows it in the screen's top left corner, with the pointer
+        moved off it first; check isOpen() and getError() (also set when the window would not
+        fit on the screen). */
     explicit EditorSession (juce::AudioPluginInstance& instance);
 
     /** Closes the window and deletes the editor as a host does. */
@@ -36,6 +38,9 @@ public:
 
     /** Closes the editor now (the destructor does it otherwise). */
     void close();
+
+    /** "W x H", as the session's messages give sizes. */
+    static juce::String describeSize (juce::Rectangle<int> area);
 
 private:
     juce::AudioPluginInstance& instance;

@@ -1,6 +1,6 @@
 #include "EditorSnapshot.h"
+#include "EditorSession.h"
 #include "EditorWindow.h"
-#include "X11Support.h"
 
 namespace EditorSnapshot
 {
@@ -22,63 +22,40 @@ namespace EditorSnapshot
             return false;
         }
 
-        juce::Image waitForContent (EditorWindow& window, int timeoutMs)
+        juce::Image waitForContent (EditorSession& session, int timeoutMs)
         {
             constexpr int settleMs = 500, pollMs = 100;
             const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (settleMs, timeoutMs));
-            auto* messageManager = juce::MessageManager::getInstance();
 
-            messageManager->runDispatchLoopUntil (settleMs);
+            session.run (settleMs);
 
             for (;;)
             {
-                auto* peer = window.getPeer();
-                auto image = peer != nullptr ? X11Support::captureWindow (peer->getNativeHandle()) : juce::Image();
+                auto image = session.capture();
 
                 if (showsEditor (image) || juce::Time::getMillisecondCounter() >= deadline)
                     return image;
 
-                messageManager->runDispatchLoopUntil (pollMs);
+                session.run (pollMs);
             }
         }
     }
 
     juce::Image capture (juce::AudioPluginInstance& instance, int timeoutMs, juce::String& error)
     {
-        if (! X11Support::hasDisplay())
-        {
-            error = "no X display: run under xvfb-run";
-            return {};
-        }
-
-        if (! instance.hasEditor())
-        {
-            error = "the plug-in has no editor";
-            return {};
-        }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-
-        if (editor == nullptr)
-        {
-            error = "the plug-in did not create its editor";
-            return {};
-        }
-
         juce::Image image;
 
         {
-            EditorWindow window (*editor);
-            window.setTopLeftPosition (0, 0);
-            window.addToDesktop (0);
-            window.setVisible (true);
+            EditorSession session (instance);
 
-            image = waitForContent (window, timeoutMs);
+            if (! session.isOpen())
+            {
+                error = session.getError();
+                return {};
+            }
+
+            image = waitForContent (session, timeoutMs);
         }
-
-        instance.editorBeingDeleted (editor.get());
-        editor.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
         if (! showsEditor (image))
         {
@@ -89,12 +66,29 @@ namespace EditorSnapshot
         return image;
     }
 
-    bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
+    std::unique_ptr<juce::ImageFileFormat> findFormatFor (const juce::File& file, juce::String& error)
     {
+        if (file.hasFileExtension ("png"))
+            return std::make_unique<juce::PNGImageFormat>();
+
+        if (file.hasFileExtension ("jpg;jpeg"))
+            return std::make_unique<juce::JPEGImageFormat>();
+
+        error = "cannot write " + file.getFullPathName() + ": give it the extension .png, .jpg or .jpeg";
+        return {};
+    }
+
+    bool writeImage (const juce::Image& image, const juce::File& file, juce::String& error)
+    {
+        const auto format = findFormatFor (file, error);
+
+        if (format == nullptr)
+            return false;
+
         file.deleteFile();
         juce::FileOutputStream stream (file);
 
-        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+        if (! stream.openedOk() || ! format->writeImageToStream (image, stream))
         {
             error = "cannot write " + file.getFullPathName();
             return false;

@@ -6,11 +6,15 @@
     the window shows. Needs an X display (Xvfb will do). */
 namespace EditorSnapshot
 {
-    /** Creates the editor, shows it, runs the message loop until the plug-in has drawn into the
-        window (at most timeoutMs), reads the window's pixels and closes the editor again.
-        Returns an invalid image and fills error when any step fails. */
+    /** Opens the editor (an EditorSession), runs the message loop until the plug-in has drawn
+        into the window (at most timeoutMs), reads the window's pixels and closes the editor
+        again. Returns an invalid image and fills error when any step fails. */
     juce::Image capture (juce::AudioPluginInstance& instance, int timeoutMs, juce::String& error);
 
-    /** Writes the image as PNG, replacing the file. */
-    bool writePng (const juce::Image& image, const juce::File& file, juce::String& error);
+    /** The image format that a file's extension names (.png, .jpg, .jpeg); null with a message
+        for any other extension. */
+    std::unique_ptr<juce::ImageFileFormat> findFormatFor (const juce::File& file, juce::String& error);
+
+    /** Writes the image in the format that the file's extension names, replacing the file. */
+    bool writeImage (const juce::Image& image, const juce::File& file, juce::String& error);
 }

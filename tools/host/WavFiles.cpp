@@ -52,37 +52,60 @@ namespace WavFiles
 
     bool write (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
     {
-        file.deleteFile();
-        auto stream = file.createOutputStream();
+        // Written here rather than with JUCE's writer, which gives a stereo float file a "fmt "
+        // chunk of 16 bytes, without the extension size that non-PCM formats carry: sox warns
+        // about that. This is the layout that sox itself writes for float data.
+        constexpr juce::uint32 fmtSize = 18, factSize = 4, bytesPerSample = 4;
+        const auto numChannels = static_cast<juce::uint32> (buffer.getNumChannels());
+        const auto numFrames = static_cast<juce::uint64> (buffer.getNumSamples());
+        const auto dataSize = numFrames * numChannels * bytesPerSample;
+        const auto riffSize = 4 + (8 + fmtSize) + (8 + factSize) + (8 + dataSize);
 
-        if (stream == nullptr)
+        if (numChannels == 0 || riffSize > std::numeric_limits<juce::uint32>::max())
+        {
+            error = "cannot write " + file.getFullPathName() + ": " + (numChannels == 0 ? "no channels" : "too long for a WAV file");
+            return false;
+        }
+
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+
+        if (! stream.openedOk())
         {
             error = "cannot create " + file.getFullPathName();
             return false;
         }
 
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
-                                                                                  static_cast<unsigned int> (buffer.getNumChannels()),
-                                                                                  32, {}, 0));
-
-        if (writer == nullptr)
+        const auto chunk = [&stream] (const char* name, juce::uint64 size)
         {
-            error = "cannot write WAV data to " + file.getFullPathName();
-            return false;
-        }
+            stream.write (name, 4);
+            stream.writeInt (static_cast<int> (size));
+        };
 
-        stream.release(); // the writer owns the stream now
+        chunk ("RIFF", riffSize);
+        stream.write ("WAVE", 4);
+        chunk ("fmt ", fmtSize);
+        stream.writeShort (3);                                    // WAVE_FORMAT_IEEE_FLOAT
+        stream.writeShort (static_cast<short> (numChannels));
+        const auto rate = static_cast<juce::uint32> (juce::roundToInt (sampleRate));
+        stream.writeInt (static_cast<int> (rate));
+        stream.writeInt (static_cast<int> (rate * numChannels * bytesPerSample));
+        stream.writeShort (static_cast<short> (numChannels * bytesPerSample));
+        stream.writeShort (static_cast<short> (8 * bytesPerSample));
+        stream.writeShort (0);                                    // no extension
+        chunk ("fact", factSize);
+        stream.writeInt (static_cast<int> (numFrames));
+        chunk ("data", dataSize);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                stream.writeFloat (buffer.getSample (ch, i));
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
         {
-            error = "cannot write the samples to " + file.getFullPathName();
-            return false;
-        }
-
-        if (! writer->flush())
-        {
-            error = "cannot complete " + file.getFullPathName();
+            error = "cannot write the samples to " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
             return false;
         }
 

@@ -18,12 +18,13 @@ namespace X11Support
         // Each kind of error (error code, request) is reported once: without a window manager
         // the same harmless one comes with every window property that JUCE looks up.
         std::array<std::atomic<bool>, 256 * 256> errorSeen {};
+        std::atomic<bool> reportingErrors { true };
 
         int reportError (Display* display, XErrorEvent* event)
         {
             const auto kind = static_cast<size_t> (event->error_code) * 256 + event->request_code;
 
-            if (errorSeen[kind].exchange (true))
+            if (! reportingErrors || errorSeen[kind].exchange (true))
                 return 0;
 
             char text[128] = {};
@@ -62,6 +63,11 @@ namespace X11Support
     {
         XInitThreads();
         XSetErrorHandler (reportError);
+    }
+
+    void setReportingErrors (bool shouldReport)
+    {
+        reportingErrors = shouldReport;
     }
 
     bool hasDisplay()
@@ -108,6 +114,54 @@ namespace X11Support
 
         XDestroyImage (image);
         return result;
+    }
+
+    juce::Rectangle<int> getScreenArea()
+    {
+        const DisplayConnection connection;
+
+        if (connection.display == nullptr)
+            return {};
+
+        const auto screen = DefaultScreen (connection.display);
+        return { DisplayWidth (connection.display, screen), DisplayHeight (connection.display, screen) };
+    }
+
+    bool movePointerOutside (juce::Rectangle<int> area)
+    {
+        const DisplayConnection connection;
+
+        if (connection.display == nullptr)
+            return false;
+
+        const auto screen = DefaultScreen (connection.display);
+        const auto right = DisplayWidth (connection.display, screen) - 1, bottom = DisplayHeight (connection.display, screen) - 1;
+
+        for (const auto corner : { juce::Point<int> (right, bottom), juce::Point<int> (0, bottom),
+                                   juce::Point<int> (right, 0), juce::Point<int>() })
+        {
+            if (! area.contains (corner))
+            {
+                XWarpPointer (connection.display, None, DefaultRootWindow (connection.display), 0, 0, 0, 0, corner.x, corner.y);
+                XSync (connection.display, False);
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    bool movePointerTo (void* nativeWindowHandle, int x, int y)
+    {
+        const DisplayConnection connection;
+        const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindowHandle));
+
+        if (connection.display == nullptr || window == 0)
+            return false;
+
+        XWarpPointer (connection.display, None, window, 0, 0, 0, 0, x, y);
+        XSync (connection.display, False);
+        return true;
     }
 
     bool canSendInput()

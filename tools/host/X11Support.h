@@ -10,12 +10,28 @@ namespace X11Support
     /** Call at the very start of main, before anything opens a display connection. */
     void initialise();
 
+    /** Whether the ignored X errors are printed to stderr (once per kind): on by default, for
+        the tests; the host program shows them with --verbose only. */
+    void setReportingErrors (bool shouldReport);
+
     /** True when an X display can be opened. */
     bool hasDisplay();
 
     /** The pixels of a mapped window, children included, as the server shows them; an invalid
         image when the window cannot be read. */
     juce::Image captureWindow (void* nativeWindowHandle);
+
+    /** The size of the default screen of the display; empty without a display. */
+    juce::Rectangle<int> getScreenArea();
+
+    /** Moves the pointer to a corner of the screen outside this area (in screen coordinates),
+        so that a window shown there opens at rest, with no hover drawn. Under Xvfb the pointer
+        starts at the screen's centre, inside a large window. False when every corner lies in
+        the area or there is no display. */
+    bool movePointerOutside (juce::Rectangle<int> area);
+
+    /** Moves the pointer to (x, y) in the window, as a user's mouse would. */
+    bool movePointerTo (void* nativeWindowHandle, int x, int y);
 
     /** True when the server takes synthetic input (the XTEST extension) and this build can send it. */
     bool canSendInput();
