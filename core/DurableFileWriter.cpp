@@ -94,7 +94,7 @@ namespace
                 if (hops == 0)
                     return Destination { target, true };
 
-                // The file's own folder, with every link and ".." of the way settled.
+                // Its full path with every link and ".." on the way settled, as the kernel reads them.
                 char* real = ::realpath (path.c_str(), nullptr);
 
                 if (real == nullptr)
