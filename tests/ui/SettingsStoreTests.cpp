@@ -42,6 +42,21 @@ namespace
 
     using FileWriteScenarios::bytesOf;
 
+    /** Saves the thirteen spectrum keys (each as "0") through the settings file, for saves in a
+        forked child process: PropertySet::setValue would arm JUCE's save timer, and a forked
+        child must not touch JUCE's timer thread, which does not run there and whose lock may
+        have been held at the fork. */
+    bool saveSpectrumKeysWithoutTimer()
+    {
+        auto file = SettingsStore::openSettingsFile();
+
+        for (const auto& key : spectrumKeys)
+            file->getAllProperties().set (key, "0");
+
+        file->setNeedsToBeSaved (true);
+        return file->saveIfNeeded();
+    }
+
     /** Settings far from the defaults in every field, with values a float cannot hold exactly
         in few decimal digits and a translucent colour. */
     RecordingDisplaySettings unusualSettings()
@@ -354,7 +369,7 @@ TEST (SettingsStore, AFileWithoutReadPermissionIsMovedAsideOrLeftAlone)
             if (! settings.calls.isEmpty())
                 return 2;
 
-            SettingsStore::saveDisplaySettingsToFile (settings);
+            saveSpectrumKeysWithoutTimer();
             return 0;
         });
 
@@ -465,12 +480,7 @@ TEST (SettingsStore, SavingKeepsLinksAndRefusesFilesTheUserMayNotWrite)
         const auto arranged = FileWriteScenarios::arrange (scenario, settingsFile, elsewhere,
             ScopedTemporaryHome::propertiesXml ({ { "editorWidth", "1500" }, { "uiTheme", "0" } }));
 
-        const auto saved = FileWriteScenarios::save (scenario, []
-        {
-            RecordingDisplaySettings settings;
-            SettingsStore::saveDisplaySettingsToFile (settings);
-            return ScopedTemporaryHome::readSettingsFile().count ("minDb") == 1;
-        });
+        const auto saved = FileWriteScenarios::save (scenario, saveSpectrumKeysWithoutTimer);
 
         FileWriteScenarios::restorePermissions (arranged);
 
