@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,10 +38,91 @@ namespace
         return true;
     }
 
-    /** Makes a rename inside the folder durable too; a failure here does not undo the save. */
-    void syncFolder (const juce::File& folder)
+    /** The folder part of an absolute path ("/" for a file in the root). */
+    std::string folderOf (const std::string& path)
     {
-        const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto slash = path.find_last_of ('/');
+
+        if (slash == std::string::npos)
+            return ".";
+
+        return slash == 0 ? std::string ("/") : path.substr (0, slash);
+    }
+
+    std::string nameOf (const std::string& path)
+    {
+        const auto slash = path.find_last_of ('/');
+        return slash == std::string::npos ? path : path.substr (slash + 1);
+    }
+
+    std::string childOf (const std::string& folder, const std::string& name)
+    {
+        return folder == "/" ? folder + name : folder + "/" + name;
+    }
+
+    /** The file that a write to target replaces or creates. */
+    struct Destination
+    {
+        std::string path;    // the regular file at the end of the links, or the target itself
+        bool exists = false;
+    };
+
+    /** Follows the target's symbolic links, at most maxLinkHops of them, to the regular file
+        they end at. Paths stay byte strings as the kernel reads them, and a relative link is
+        read from the folder that holds the link, as the kernel does. Nothing for a chain
+        that leads nowhere (a dangling link, a loop, too many links), to something that is not
+        a regular file, or through a path that cannot be looked at. A target that does not
+        exist at all is a new file. */
+    std::optional<Destination> resolve (const std::string& target)
+    {
+        auto path = target;
+
+        for (int hops = 0;; ++hops)
+        {
+            struct stat info {};
+
+            if (::lstat (path.c_str(), &info) != 0)
+            {
+                if (errno == ENOENT && hops == 0)
+                    return Destination { target, false };
+
+                return {};
+            }
+
+            if (S_ISREG (info.st_mode))
+            {
+                if (hops == 0)
+                    return Destination { target, true };
+
+                // Its full path with every link and ".." on the way settled, as the kernel reads them.
+                char* real = ::realpath (path.c_str(), nullptr);
+
+                if (real == nullptr)
+                    return {};
+
+                Destination found { real, true };
+                std::free (real);
+                return found;
+            }
+
+            if (! S_ISLNK (info.st_mode) || hops == DurableFileWriter::maxLinkHops)
+                return {};
+
+            char text[PATH_MAX];
+            const auto length = ::readlink (path.c_str(), text, sizeof (text));
+
+            if (length <= 0 || static_cast<size_t> (length) >= sizeof (text))
+                return {};
+
+            const std::string linked (text, static_cast<size_t> (length));
+            path = linked.front() == '/' ? linked : childOf (folderOf (path), linked);
+        }
+    }
+
+    /** Makes a rename inside the folder durable too; a failure here does not undo the save. */
+    void syncFolder (const std::string& folder)
+    {
+        const auto fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
         if (fd >= 0)
         {
@@ -46,25 +131,25 @@ namespace
         }
     }
 
-    /** Creates a new, empty temporary file beside the target. The name is hidden and ends in
-        neither the target's extension nor ".xml", so that listings of the folder never show it;
-        only a short stem of the target's name goes in, so that a long target name that fits the
-        file system still gets a temporary name that fits too. The file is created exclusively
-        with mode 0666, which the process's umask narrows as for any new file (umask itself
-        cannot be read without changing it, which would race with other threads). */
-    int createTemporaryFile (const juce::File& folder, const juce::File& target, juce::String& path)
+    /** Creates a new, empty temporary file beside the destination. The name is hidden and ends
+        in neither the destination's extension nor ".xml", so that listings of the folder never
+        show it; only a short stem of the destination's name goes in, so that a long name that
+        fits the file system still gets a temporary name that fits too. The file is created
+        exclusively with mode 0666, which the process's umask narrows as for any new file
+        (umask itself cannot be read without changing it, which would race with other threads). */
+    int createTemporaryFile (const std::string& folder, const std::string& destinationName, std::string& path)
     {
         // The process id and a counter make the name unique among writers; O_EXCL settles a
         // clash with a file left behind by a process that was killed mid-write.
         static std::atomic<int> counter { 0 };
-        const auto stem = target.getFileName().substring (0, 32);
+        const auto stem = juce::String::fromUTF8 (destinationName.c_str()).substring (0, 32);
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             const auto unique = juce::String (static_cast<int> (::getpid())) + "-" + juce::String (++counter);
-            path = folder.getChildFile ("." + stem + "." + unique + ".tmp").getFullPathName();
+            path = childOf (folder, ("." + stem + "." + unique + ".tmp").toStdString());
 
-            const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
             if (fd >= 0 || errno != EEXIST)
                 return fd;
@@ -72,24 +157,48 @@ namespace
 
         return -1;
     }
+
+    /** A name that stands for a file directly in a folder. */
+    bool isPlainFileName (const juce::String& name)
+    {
+        return name.isNotEmpty() && ! name.containsChar ('/') && name != "." && name != "..";
+    }
 }
 
 namespace DurableFileWriter
 {
-    bool write (const juce::File& target, const void* data, size_t numBytes)
+    bool write (const juce::File& target, const void* data, size_t numBytes, const juce::String& keepReplacedAs)
     {
-        if (target == juce::File() || target.isDirectory() || (data == nullptr && numBytes > 0))
+        if (target == juce::File() || (data == nullptr && numBytes > 0))
             return false;
 
-        const auto folder = target.getParentDirectory();
+        const auto keepOld = keepReplacedAs.isNotEmpty();
 
-        if (! folder.isDirectory())
+        if (keepOld && ! isPlainFileName (keepReplacedAs))
             return false;
 
-        // In the target's own folder, so that the final rename never crosses file systems and
-        // replaces the target in one step.
-        juce::String temporaryPath;
-        const auto fd = createTemporaryFile (folder, target, temporaryPath);
+        const auto destination = resolve (target.getFullPathName().toStdString());
+
+        if (! destination.has_value())
+            return false;
+
+        const auto& path = destination->path;
+        const auto folder = folderOf (path);
+        struct stat folderInfo {};
+
+        if (::stat (folder.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
+            return false;
+
+        // A file that the user may not write is not replaced behind their back.
+        struct stat existing {};
+
+        if (destination->exists && (::access (path.c_str(), W_OK) != 0 || ::stat (path.c_str(), &existing) != 0))
+            return false;
+
+        // In the destination's own folder, so that the final rename never crosses file systems
+        // and replaces the file in one step.
+        std::string temporaryPath;
+        const auto fd = createTemporaryFile (folder, nameOf (path), temporaryPath);
 
         if (fd < 0)
             return false;
@@ -97,18 +206,30 @@ namespace DurableFileWriter
         auto ok = writeAll (fd, static_cast<const char*> (data), numBytes);
 
         // A file that is replaced keeps its permissions.
-        struct stat existing {};
-
-        if (ok && ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+        if (ok && destination->exists)
             ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
 
         ok = ok && ::fsync (fd) == 0;
         ok = (::close (fd) == 0) && ok;
-        ok = ok && std::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+        const auto keptPath = childOf (folder, keepReplacedAs.toStdString());
+        const auto movedAside = ok && keepOld && destination->exists;
+
+        if (movedAside)
+            ok = std::rename (path.c_str(), keptPath.c_str()) == 0;
+
+        if (ok && std::rename (temporaryPath.c_str(), path.c_str()) != 0)
+        {
+            ok = false;
+
+            // Put the old file back where it was.
+            if (movedAside)
+                std::rename (keptPath.c_str(), path.c_str());
+        }
 
         if (! ok)
         {
-            ::unlink (temporaryPath.toRawUTF8());
+            ::unlink (temporaryPath.c_str());
             return false;
         }
 
@@ -123,10 +244,10 @@ namespace DurableFileWriter
     }
 
     bool writeXml (const juce::File& target, const juce::XmlElement& xml,
-                   const juce::XmlElement::TextFormat& format)
+                   const juce::XmlElement::TextFormat& format, const juce::String& keepReplacedAs)
     {
         juce::MemoryOutputStream stream;
         xml.writeTo (stream, format);
-        return write (target, stream.getData(), stream.getDataSize());
+        return write (target, stream.getData(), stream.getDataSize(), keepReplacedAs);
     }
 }

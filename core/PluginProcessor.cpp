@@ -2,7 +2,6 @@
 #include "ParameterIDs.h"
 #include "PluginState.h"
 #include "SwitchParameter.h"
-#include "ui/PluginEditor.h"
 
 #include <cmath>
 
@@ -168,11 +167,6 @@ double qVextrelAudioProcessor::getTailLengthSeconds() const    { return 0.0; }
 bool qVextrelAudioProcessor::acceptsMidi() const               { return false; }
 bool qVextrelAudioProcessor::producesMidi() const              { return false; }
 bool qVextrelAudioProcessor::isMidiEffect() const              { return false; }
-
-juce::AudioProcessorEditor* qVextrelAudioProcessor::createEditor()
-{
-    return new qVextrelAudioProcessorEditor (*this);
-}
 
 bool qVextrelAudioProcessor::hasEditor() const    { return true; }
 

@@ -39,6 +39,7 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    /** Defined beside the editor (ui/CreateEditor.cpp): the core includes nothing of it. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

@@ -66,11 +66,37 @@ bool SettingsFile::save()
          || ! location.getParentDirectory().createDirectory())
         return false;
 
-    if (! DurableFileWriter::writeXml (location, *createXml()))
+    // A file that the last reload could not use is kept under another name, unless it has
+    // become readable since (another instance saved over it).
+    bool refused = false;
+    const auto keepOld = unreadableOnDisk && readDocument (refused) == nullptr && refused;
+    const auto keptName = keepOld ? location.getFileName() + unreadableSuffix : juce::String();
+
+    if (! DurableFileWriter::writeXml (location, *createXml(), {}, keptName))
         return false;
 
+    unreadableOnDisk = false;
     setNeedsToBeSaved (false);
     return true;
+}
+
+std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (bool& refused) const
+{
+    refused = false;
+
+    if (location == juce::File() || ! location.existsAsFile())
+        return {};
+
+    auto doc = SafeXml::parseFile (location);
+
+    // Tags are compared exactly: JUCE's own name matching ignores case but asserts on a mismatch.
+    if (doc == nullptr || doc->getTagName() != fileTag)
+    {
+        refused = true;
+        return {};
+    }
+
+    return doc;
 }
 
 bool SettingsFile::reload()
@@ -80,14 +106,10 @@ bool SettingsFile::reload()
     auto& props = getAllProperties();
     props.clear();
 
-    if (location == juce::File() || ! location.existsAsFile())
-        return true;
+    const auto doc = readDocument (unreadableOnDisk);
 
-    const auto doc = SafeXml::parseFile (location);
-
-    // Tags are compared exactly: JUCE's own name matching ignores case but asserts on a mismatch.
-    if (doc == nullptr || doc->getTagName() != fileTag)
-        return false;
+    if (doc == nullptr)
+        return ! unreadableOnDisk;
 
     for (auto* e : doc->getChildIterator())
     {

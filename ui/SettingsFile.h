@@ -12,6 +12,14 @@
     missing, reads as empty) and writes it through DurableFileWriter, in the same format that
     JUCE writes. Pending changes are written when the object is destroyed, as JUCE does.
 
+    A file that is there but could not be read (no permission) or was refused (not XML, cut
+    short, too large, a DOCTYPE, nested too deep, another root) reads as empty, and the next
+    save would replace it with only the keys of that save, losing every other setting for
+    good. So the first save that replaces such a file moves it aside first, to the same name
+    followed by ".unreadable" (unreadableSuffix) in the same folder, replacing an older one of
+    that name, where the user can recover it. A readable file is never moved, and a missing
+    one is simply created.
+
     Use the object through this class: saveIfNeeded, save, reload and getFile hide the base
     class's versions, which would do nothing here. Message thread only.
 */
@@ -36,9 +44,17 @@ public:
     /** The document that save() writes for the current values. */
     std::unique_ptr<juce::XmlElement> createXml();
 
+    /** Appended to the file's name for the copy of a file that could not be read. */
+    static constexpr const char* unreadableSuffix = ".unreadable";
+
 private:
+    /** The file's document; nullptr when it is missing (refused false) or could not be read or
+        was refused (refused true). */
+    std::unique_ptr<juce::XmlElement> readDocument (bool& refused) const;
+
     juce::File location;
     bool doNotSave;
+    bool unreadableOnDisk = false;   // the last reload found a file that it could not use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
 };

@@ -316,7 +316,7 @@ void SpectrumAnalyzer::processNewSamples (int numNewSamples)
         updateGlow();
 
         if (peakHold.isEnabled())
-            updatePeakHold (false, tick);
+            rebuildPeakHold (false, tick);
     }
 
     if (madeGhostFrame && plotHasArea)
@@ -324,7 +324,7 @@ void SpectrumAnalyzer::processNewSamples (int numNewSamples)
         ghost.rebuildPaths (width, height, curveBuilder());
 
         if (peakHold.isEnabled())
-            updatePeakHold (true, tick);
+            rebuildPeakHold (true, tick);
     }
 
     if (probe.isActive())
@@ -376,6 +376,17 @@ void SpectrumAnalyzer::analyseFrame (const std::vector<float>& historyL, const s
         for (auto& v : *values)
             if (! std::isfinite (v))
                 v = minDb;
+
+    // Every frame raises the hold, not only the last of a tick: a tick can make several frames
+    // (large host blocks, high rates, high overlap, a late timer), and a short burst lives in
+    // one of them. The held curves are still rebuilt by the pass, at most every third tick.
+    if (peakHold.isEnabled())
+    {
+        const auto rose = stream == SpectrumEngine::Stream::ghost ? peakHold.updateGhost (primary, secondary, numBins)
+                                                                  : peakHold.update (primary, secondary, numBins);
+        auto& dirty = stream == SpectrumEngine::Stream::ghost ? ghostHoldDirty : holdDirty;
+        dirty = dirty || rose;
+    }
 }
 
 int SpectrumAnalyzer::glowTopBin (double rate, int size, int numValues) noexcept
@@ -404,12 +415,9 @@ void SpectrumAnalyzer::updateGlow() noexcept
     glowLevel = nextGlowLevel (glowLevel, strongest);
 }
 
-void SpectrumAnalyzer::updatePeakHold (bool ghostPair, int tick)
+void SpectrumAnalyzer::rebuildPeakHold (bool ghostPair, int tick)
 {
     auto& dirty = ghostPair ? ghostHoldDirty : holdDirty;
-    const auto rose = ghostPair ? peakHold.updateGhost (ghost.getPrimaryDb(), ghost.getSecondaryDb(), numBins)
-                                : peakHold.update (primaryDb, secondaryDb, numBins);
-    dirty = dirty || rose;
 
     if (! dirty || tick < holdRebuildTicks)
         return;

@@ -208,7 +208,8 @@ private:
     void analyseFrame (const std::vector<float>& historyL, const std::vector<float>& historyR, int endIndex,
                        std::vector<float>& primary, std::vector<float>& secondary, SpectrumEngine::Stream stream) noexcept;
     void updateGlow() noexcept;
-    void updatePeakHold (bool ghostPair, int tick);
+    /** Rebuilds the main (or ghost) held curves when a frame raised them and this is the third tick. */
+    void rebuildPeakHold (bool ghostPair, int tick);
     void takeProbeReading() noexcept;
     void applyEngineSampleRate();
     void fillDb (std::vector<float>& values) const;

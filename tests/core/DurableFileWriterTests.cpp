@@ -1,5 +1,6 @@
 #include "core/DurableFileWriter.h"
 #include "ChildProcess.h"
+#include "FileWriteScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,161 @@ TEST_F (DurableFileWriterTest, FailuresLeaveTheOldFileAndNoTemporaryFile)
         EXPECT_EQ (readBytes (target), asString (old));
         EXPECT_EQ (folderContent(), juce::StringArray ("target.xml"));
     }
+}
+
+//==============================================================================
+// A target that is a symbolic link stays a link and the file at its end gets the content, in
+// that file's own folder; a link that leads nowhere is refused, and so is a file that the user
+// may not write (although the rename would need only the folder's permission) and a folder
+// they may not write. A refusal changes nothing and leaves nothing behind.
+TEST_F (DurableFileWriterTest, LinksStayLinksAndFilesTheUserMayNotWriteAreRefused)
+{
+    for (const auto& scenario : FileWriteScenarios::all())
+    {
+        SCOPED_TRACE (scenario.name);
+        const auto here = folder.getChildFile (juce::String ("here-") + juce::String ((int) scenario.kind));
+        const auto elsewhere = folder.getChildFile (juce::String ("elsewhere-") + juce::String ((int) scenario.kind));
+        ASSERT_TRUE (here.createDirectory() && elsewhere.createDirectory());
+
+        const auto arranged = FileWriteScenarios::arrange (scenario, here.getChildFile ("target.xml"), elsewhere,
+                                                           "<Preset>the old content</Preset>");
+        const auto saved = FileWriteScenarios::save (scenario, [&] { return DurableFileWriter::writeText (arranged.target, "new content"); });
+        FileWriteScenarios::restorePermissions (arranged);
+
+        FileWriteScenarios::expectOutcome (scenario, arranged, saved, [] (const std::string& bytes) { return bytes == "new content"; });
+    }
+}
+
+// Links are followed from the folder that holds each one ("../" included), up to the limit; a
+// longer chain, a loop, a link to a folder or to a dangling link is refused.
+TEST_F (DurableFileWriterTest, ChainsOfLinksAreFollowedUpToTheLimit)
+{
+    using FileWriteScenarios::makeLink;
+    const auto sub = folder.getChildFile ("sub");
+    ASSERT_TRUE (sub.createDirectory());
+    const auto real = folder.getChildFile ("real");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+
+    // sub/up -> ../real, and a chain of links each naming the next, the last naming sub/up.
+    ASSERT_TRUE (makeLink ("../real", sub.getChildFile ("up")));
+    const auto chainTo = [&] (int length)
+    {
+        auto next = juce::String ("sub/up");
+
+        for (int i = length - 1; i >= 1; --i)
+        {
+            const auto name = "chain-" + juce::String (length) + "-" + juce::String (i);
+            makeLink (next, folder.getChildFile (name));
+            next = name;
+        }
+
+        return folder.getChildFile (next);
+    };
+
+    const auto longest = chainTo (DurableFileWriter::maxLinkHops);
+    const auto tooLong = chainTo (DurableFileWriter::maxLinkHops + 1);
+
+    ASSERT_TRUE (makeLink ("loop-b", folder.getChildFile ("loop-a")));
+    ASSERT_TRUE (makeLink ("loop-a", folder.getChildFile ("loop-b")));
+    ASSERT_TRUE (makeLink ("sub", folder.getChildFile ("to-folder")));
+    ASSERT_TRUE (makeLink ("nothing", sub.getChildFile ("gone")));
+    ASSERT_TRUE (makeLink ("sub/gone", folder.getChildFile ("to-dangling-link")));
+
+    const auto namesBefore = folderContent();
+
+    EXPECT_TRUE (DurableFileWriter::writeText (sub.getChildFile ("up"), "through ../"));
+    EXPECT_EQ (real.loadFileAsString(), "through ../");
+
+    EXPECT_TRUE (DurableFileWriter::writeText (longest, "through the longest chain"));
+    EXPECT_EQ (real.loadFileAsString(), "through the longest chain");
+
+    for (const auto& refused : { tooLong, folder.getChildFile ("loop-a"), folder.getChildFile ("to-folder"),
+                                 folder.getChildFile ("to-dangling-link") })
+    {
+        SCOPED_TRACE (refused.getFileName());
+        EXPECT_FALSE (DurableFileWriter::writeText (refused, "refused"));
+    }
+
+    EXPECT_EQ (real.loadFileAsString(), "through the longest chain");
+    EXPECT_EQ (folderContent(), namesBefore);
+    EXPECT_EQ (FileWriteScenarios::namesIn (sub), juce::StringArray ({ "gone", "up" }));
+    EXPECT_TRUE (FileWriteScenarios::isLink (longest) && FileWriteScenarios::isLink (sub.getChildFile ("up")));
+}
+
+// The file at the end of a link keeps its permissions, as a file replaced directly does.
+TEST_F (DurableFileWriterTest, AFileReachedThroughALinkKeepsItsPermissions)
+{
+    const auto real = folder.getChildFile ("real");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0640), 0);
+    ASSERT_TRUE (FileWriteScenarios::makeLink ("real", target));
+
+    ASSERT_TRUE (DurableFileWriter::writeText (target, "new"));
+    EXPECT_EQ (permissionsOf (real), 0640u);
+    EXPECT_EQ (real.loadFileAsString(), "new");
+}
+
+// Asked to, the writer keeps the file it replaces under another name in that file's folder,
+// replacing an older one of that name, and renames nothing when there was no file to replace
+// or the write does not happen.
+TEST_F (DurableFileWriterTest, TheReplacedFileCanBeKeptUnderAnotherName)
+{
+    const auto kept = folder.getChildFile ("target.xml.kept");
+    const auto write = [this] (const juce::String& text, const juce::String& keepAs)
+    {
+        return DurableFileWriter::write (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), keepAs);
+    };
+
+    EXPECT_TRUE (write ("first", "target.xml.kept"));
+    EXPECT_EQ (folderContent(), juce::StringArray ("target.xml")) << "nothing to keep for a new file";
+
+    EXPECT_TRUE (write ("second", "target.xml.kept"));
+    EXPECT_EQ (kept.loadFileAsString(), "first");
+    EXPECT_EQ (target.loadFileAsString(), "second");
+
+    EXPECT_TRUE (write ("third", "target.xml.kept"));
+    EXPECT_EQ (kept.loadFileAsString(), "second") << "an older kept file is replaced";
+    EXPECT_EQ (target.loadFileAsString(), "third");
+
+    // A name that is not a plain file name is refused before anything happens.
+    for (const auto* bad : { "sub/kept", "..", "." })
+    {
+        SCOPED_TRACE (bad);
+        EXPECT_FALSE (write ("refused", bad));
+    }
+
+    EXPECT_EQ (target.loadFileAsString(), "third");
+    EXPECT_EQ (kept.loadFileAsString(), "second");
+    EXPECT_EQ (folderContent(), juce::StringArray ({ "target.xml", "target.xml.kept" }));
+
+    // A write that fails keeps nothing aside: the target stays where and as it was.
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    const auto result = ChildProcess::run ([&]
+    {
+        if (! ChildProcess::becomeOrdinaryUser())
+            return ChildProcess::setUpFailed;
+
+        return write ("refused", "target.xml.kept") ? 1 : 0;
+    });
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_EQ (result, 0);
+    EXPECT_EQ (target.loadFileAsString(), "third");
+    EXPECT_EQ (kept.loadFileAsString(), "second");
+    EXPECT_EQ (folderContent(), juce::StringArray ({ "target.xml", "target.xml.kept" }));
+
+    // Through a link, the file at its end is kept aside in its own folder; the link stays.
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto dotfile = elsewhere.getChildFile ("dotfile");
+    ASSERT_TRUE (dotfile.replaceWithText ("linked old"));
+    const auto link = folder.getChildFile ("link");
+    ASSERT_TRUE (FileWriteScenarios::makeLink (dotfile.getFullPathName(), link));
+
+    const juce::String text ("linked new");
+    EXPECT_TRUE (DurableFileWriter::write (link, text.toRawUTF8(), text.getNumBytesAsUTF8(), "kept"));
+    EXPECT_TRUE (FileWriteScenarios::isLink (link));
+    EXPECT_EQ (dotfile.loadFileAsString(), "linked new");
+    EXPECT_EQ (elsewhere.getChildFile ("kept").loadFileAsString(), "linked old");
+    EXPECT_FALSE (folder.getChildFile ("kept").exists());
 }

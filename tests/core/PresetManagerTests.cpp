@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetManager.h"
 #include "ChildProcess.h"
+#include "FileWriteScenarios.h"
 #include "TemporaryHome.h"
 #include "ParameterTestHelpers.h"
 
@@ -228,6 +229,50 @@ TEST_F (PresetManagerTest, FailedSaveKeepsTheOldPresetAndLeavesNothingBehind)
         EXPECT_TRUE (manager.loadPreset ({ "Existing", presetFile ("Existing") }));
         EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -12.0f);
         manager.loadInit();
+    }
+}
+
+// A preset kept elsewhere and linked into the preset folder stays linked when it is saved over:
+// the file at the end of the links gets the preset. A dangling link, a preset the user protected
+// (read-only) and a read-only folder are refused: false, the name stays, nothing changes.
+TEST_F (PresetManagerTest, SavingKeepsLinksAndRefusesFilesTheUserMayNotWrite)
+{
+    const auto elsewhere = home.getHome().getChildFile ("dotfiles");
+
+    for (const auto& scenario : FileWriteScenarios::all())
+    {
+        SCOPED_TRACE (scenario.name);
+
+        for (const auto& f : presetFolder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+            ::unlink (f.getFullPathName().toRawUTF8());
+
+        elsewhere.deleteRecursively();
+        ASSERT_TRUE (elsewhere.createDirectory());
+        manager.loadInit();
+
+        const auto arranged = FileWriteScenarios::arrange (scenario, presetFile ("Mine"), elsewhere,
+                                                           "<Preset><Parameters/></Preset>");
+        setParameter (processor, ParameterIDs::gain, -7.0f);
+
+        const auto saved = FileWriteScenarios::save (scenario, [this] { return manager.savePreset ("Mine"); });
+        FileWriteScenarios::restorePermissions (arranged);
+
+        FileWriteScenarios::expectOutcome (scenario, arranged, saved, [] (const std::string& bytes)
+        {
+            const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+            return xml != nullptr && xml->hasTagName ("Preset") && xml->getChildByName ("Parameters") != nullptr
+                && xml->getChildByName ("Display") != nullptr;
+        });
+
+        EXPECT_EQ (manager.getCurrentPresetName(), scenario.saved ? "Mine" : "Init");
+
+        if (scenario.saved)
+        {
+            // Loaded through the link, the preset gives back what was saved.
+            setParameter (processor, ParameterIDs::gain, 0.0f);
+            EXPECT_TRUE (manager.loadPreset ({ "Mine", presetFile ("Mine") }));
+            EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -7.0f);
+        }
     }
 }
 

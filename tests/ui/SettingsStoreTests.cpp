@@ -1,5 +1,7 @@
 #include "SettingsTestSupport.h"
 
+#include "ChildProcess.h"
+#include "FileWriteScenarios.h"
 #include "core/SafeXml.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,35 @@ namespace
     juce::String lines (const juce::StringArray& calls)
     {
         return calls.joinIntoString ("\n");
+    }
+
+    /** Where a settings file that could not be read is kept. */
+    juce::File unreadableFile()
+    {
+        return ScopedTemporaryHome::settingsFile().getSiblingFile ("qVextrel.settings.unreadable");
+    }
+
+    /** The names in the settings file's folder. */
+    juce::StringArray settingsFolderContent()
+    {
+        return FileWriteScenarios::namesIn (ScopedTemporaryHome::settingsFile().getParentDirectory());
+    }
+
+    using FileWriteScenarios::bytesOf;
+
+    /** Saves the thirteen spectrum keys (each as "0") through the settings file, for saves in a
+        forked child process: PropertySet::setValue would arm JUCE's save timer, and a forked
+        child must not touch JUCE's timer thread, which does not run there and whose lock may
+        have been held at the fork. */
+    bool saveSpectrumKeysWithoutTimer()
+    {
+        auto file = SettingsStore::openSettingsFile();
+
+        for (const auto& key : spectrumKeys)
+            file->getAllProperties().set (key, "0");
+
+        file->setNeedsToBeSaved (true);
+        return file->saveIfNeeded();
     }
 
     /** Settings far from the defaults in every field, with values a float cannot hold exactly
@@ -258,7 +289,7 @@ TEST (SettingsStore, TheTreeReceivesTheStoredTypes)
     EXPECT_FALSE (invalid.isValid());
 }
 
-TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsReplacedByTheNextSave)
+TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsMovedAsideByTheNextSave)
 {
     const auto goodFile = ScopedTemporaryHome::propertiesXml ({ { "minDb", "-100" }, { "maxDb", "0" } });
 
@@ -286,13 +317,179 @@ TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsReplacedByTheNextSa
         SCOPED_TRACE (c.name);
         const ScopedTemporaryHome home;
         ScopedTemporaryHome::writeSettingsFile (c.text);
+        const auto oldBytes = bytesOf (ScopedTemporaryHome::settingsFile());
 
         EXPECT_EQ (loadFromFile(), "");
 
+        // The save writes a new file with all its keys, and the old bytes stay beside it.
         RecordingDisplaySettings settings;
         SettingsStore::saveDisplaySettingsToFile (settings);
         EXPECT_NE (SafeXml::parseFile (ScopedTemporaryHome::settingsFile()), nullptr);
         EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size());
+        EXPECT_EQ (settingsFolderContent(), juce::StringArray ({ "qVextrel.settings", "qVextrel.settings.unreadable" }));
+        EXPECT_EQ (bytesOf (unreadableFile()), oldBytes);
+
+        // Only the first save moves a file aside: the next ones replace the file they read.
+        SettingsStore::saveTheme (1);
+        EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size() + 1);
+        EXPECT_EQ (bytesOf (unreadableFile()), oldBytes);
+    }
+}
+
+// A file that the user cannot read (no read permission) is kept aside like a refused one; one
+// that they can neither read nor write is not replaced at all (the save fails), so it stays in
+// place. Saved as an ordinary user in a child process: the superuser reads every file.
+TEST (SettingsStore, AFileWithoutReadPermissionIsMovedAsideOrLeftAlone)
+{
+    struct Case { const char* name; mode_t mode; bool replaced; };
+
+    for (const auto& c : { Case { "write-only", 0200, true }, Case { "no permission at all", 0000, false } })
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedTemporaryHome home;
+        const auto settingsFile = ScopedTemporaryHome::settingsFile();
+        ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml ({ { "editorWidth", "1500" } }));
+        const auto oldBytes = bytesOf (settingsFile);
+
+        // The folder and the file belong to the ordinary user, as the user's own files do.
+        constexpr uid_t nobody = 65534;
+        constexpr gid_t nobodyGroup = 65534;
+        ASSERT_EQ (::chown (settingsFile.getParentDirectory().getFullPathName().toRawUTF8(), nobody, nobodyGroup), 0);
+        ASSERT_EQ (::chown (settingsFile.getFullPathName().toRawUTF8(), nobody, nobodyGroup), 0);
+        ASSERT_EQ (::chmod (settingsFile.getFullPathName().toRawUTF8(), c.mode), 0);
+
+        const auto result = ChildProcess::run ([]
+        {
+            if (! ChildProcess::becomeOrdinaryUser())
+                return ChildProcess::setUpFailed;
+
+            RecordingDisplaySettings settings;
+            SettingsStore::loadDisplaySettingsFromFile (settings);
+
+            if (! settings.calls.isEmpty())
+                return 2;
+
+            saveSpectrumKeysWithoutTimer();
+            return 0;
+        });
+
+        ASSERT_EQ (result, 0);
+
+        if (c.replaced)
+        {
+            EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size());
+            EXPECT_EQ (settingsFolderContent(), juce::StringArray ({ "qVextrel.settings", "qVextrel.settings.unreadable" }));
+            EXPECT_EQ (bytesOf (unreadableFile()), oldBytes);
+        }
+        else
+        {
+            EXPECT_EQ (bytesOf (settingsFile), oldBytes);
+            EXPECT_EQ (settingsFolderContent(), juce::StringArray ("qVextrel.settings"));
+        }
+    }
+}
+
+// A readable file is never moved aside, a missing one is simply created, an older kept copy is
+// replaced only by a newer unreadable file, and of two objects open on an unreadable file only
+// the first to save moves it: the second finds the first's file readable and replaces it.
+TEST (SettingsStore, OnlyAFileThatCouldNotBeReadIsMovedAside)
+{
+    {
+        SCOPED_TRACE ("missing, then readable");
+        const ScopedTemporaryHome home;
+        RecordingDisplaySettings settings;
+        SettingsStore::saveDisplaySettingsToFile (settings);
+        SettingsStore::saveTheme (0);
+        SettingsStore::saveDisplaySettingsToFile (settings);
+        EXPECT_EQ (settingsFolderContent(), juce::StringArray ("qVextrel.settings"));
+    }
+
+    {
+        SCOPED_TRACE ("an older kept copy");
+        const ScopedTemporaryHome home;
+        ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml ({ { "uiTheme", "1" } }));
+        unreadableFile().replaceWithText ("ancient");
+
+        SettingsStore::saveTheme (0);
+        EXPECT_EQ (unreadableFile().loadFileAsString(), "ancient") << "a readable file is not moved";
+
+        ScopedTemporaryHome::writeSettingsFile ("not XML");
+        SettingsStore::saveTheme (0);
+        EXPECT_EQ (unreadableFile().loadFileAsString(), "not XML");
+        EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().at ("uiTheme"), "0");
+    }
+
+    {
+        SCOPED_TRACE ("two objects open at once");
+        const ScopedTemporaryHome home;
+        ScopedTemporaryHome::writeSettingsFile ("<PROPERTIES><VALUE name=\"uiTheme\" val=\"1\">");
+
+        auto a = SettingsStore::openSettingsFile();
+        auto b = SettingsStore::openSettingsFile();
+        a->setValue ("editorWidth", 1300);
+        b->setValue ("editorHeight", 700);
+        EXPECT_TRUE (a->saveIfNeeded());
+        EXPECT_TRUE (b->saveIfNeeded());
+
+        EXPECT_EQ (unreadableFile().loadFileAsString(), "<PROPERTIES><VALUE name=\"uiTheme\" val=\"1\">");
+        EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().count ("editorHeight"), 1u);
+    }
+}
+
+// A settings file kept elsewhere and linked into place stays linked: the file at the end of the
+// link is written, and when it could not be read it is kept aside in its own folder.
+TEST (SettingsStore, ALinkedSettingsFileStaysLinked)
+{
+    const ScopedTemporaryHome home;
+    const auto settingsFile = ScopedTemporaryHome::settingsFile();
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+    const auto dotfiles = home.getHome().getChildFile ("dotfiles");
+    ASSERT_TRUE (dotfiles.createDirectory());
+    const auto real = dotfiles.getChildFile ("qvextrel.xml");
+    ASSERT_TRUE (real.replaceWithText ("cut <PROPERTIES"));
+    ASSERT_TRUE (FileWriteScenarios::makeLink (real.getFullPathName(), settingsFile));
+
+    RecordingDisplaySettings settings;
+    SettingsStore::saveDisplaySettingsToFile (settings);
+
+    EXPECT_TRUE (FileWriteScenarios::isLink (settingsFile));
+    EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size());
+    EXPECT_EQ (dotfiles.getChildFile ("qVextrel.settings.unreadable").loadFileAsString(), "cut <PROPERTIES");
+    EXPECT_EQ (settingsFolderContent(), juce::StringArray ("qVextrel.settings"));
+
+    SettingsStore::saveTheme (1);
+    EXPECT_TRUE (FileWriteScenarios::isLink (settingsFile));
+    EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().at ("uiTheme"), "1");
+    EXPECT_EQ (FileWriteScenarios::namesIn (dotfiles), juce::StringArray ({ "qVextrel.settings.unreadable", "qvextrel.xml" }));
+}
+
+// Every save of the settings file goes through the durable writer: a link to a file, to a link
+// or into another folder stays a link; a dangling link, a read-only file and a read-only folder
+// are refused and left as they were.
+TEST (SettingsStore, SavingKeepsLinksAndRefusesFilesTheUserMayNotWrite)
+{
+    for (const auto& scenario : FileWriteScenarios::all())
+    {
+        SCOPED_TRACE (scenario.name);
+        const ScopedTemporaryHome home;
+        const auto settingsFile = ScopedTemporaryHome::settingsFile();
+        ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+        const auto elsewhere = home.getHome().getChildFile ("dotfiles");
+        ASSERT_TRUE (elsewhere.createDirectory());
+
+        const auto arranged = FileWriteScenarios::arrange (scenario, settingsFile, elsewhere,
+            ScopedTemporaryHome::propertiesXml ({ { "editorWidth", "1500" }, { "uiTheme", "0" } }));
+
+        const auto saved = FileWriteScenarios::save (scenario, saveSpectrumKeysWithoutTimer);
+
+        FileWriteScenarios::restorePermissions (arranged);
+
+        FileWriteScenarios::expectOutcome (scenario, arranged, saved, [] (const std::string&)
+        {
+            // A normal save: the thirteen keys added to the two the file held.
+            const auto values = ScopedTemporaryHome::readSettingsFile();
+            return values.size() == (size_t) spectrumKeys.size() + 2 && values.count ("editorWidth") == 1;
+        });
     }
 }
 

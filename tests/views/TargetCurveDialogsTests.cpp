@@ -1,3 +1,4 @@
+#include "FileWriteScenarios.h"
 #include "ScopedTemporaryFolder.h"
 
 #include "views/TargetCurveDialogs.h"
@@ -153,6 +154,35 @@ TEST (TargetCurveDialogs, CancelledOrFailedSaveReportsFalse)
 
     EXPECT_EQ (results, (std::vector<bool> { false, false, false }));
     dialogs.handleSaveResult ({}, curveText, {});                                               // no callback: nothing to call
+}
+
+// A curve file kept elsewhere and linked into place stays linked when it is saved over; a
+// dangling link, a read-only file and a read-only folder are refused and left as they were.
+TEST (TargetCurveDialogs, SavingKeepsLinksAndRefusesFilesTheUserMayNotWrite)
+{
+    for (const auto& scenario : FileWriteScenarios::all())
+    {
+        SCOPED_TRACE (scenario.name);
+        ScopedTemporaryFolder here ("qvextrel-dialogs"), elsewhere ("qvextrel-dotfiles");
+
+        const auto arranged = FileWriteScenarios::arrange (scenario, here.file ("curve.json"), elsewhere.getFolder(),
+                                                           "{ \"version\": 0 }");
+        TargetCurveDialogs dialogs;
+
+        const auto saved = FileWriteScenarios::save (scenario, [&]
+        {
+            std::optional<bool> written;
+            dialogs.handleSaveResult (arranged.target, curveText, [&written] (bool ok) { written = ok; });
+            return written.value_or (false);
+        });
+
+        FileWriteScenarios::restorePermissions (arranged);
+
+        FileWriteScenarios::expectOutcome (scenario, arranged, saved, [] (const std::string& bytes)
+        {
+            return bytes == curveText.toStdString();
+        });
+    }
 }
 
 TEST (TargetCurveDialogs, LoadResultKeepsTheCurveWhenCancelledAndClearsItOnFailure)
