@@ -28,6 +28,9 @@ function(qvextrel_use_patched_vst3_wrapper)
 
     string(REPLACE "${faulty}" "${fixed}" text "${text}")
 
+    # file(READ) drops the carriage returns of JUCE's CRLF lines: the patched wrapper has LF
+    # line ends, which changes nothing for the compiler.
+    #
     # The copy is refreshed whenever the installed module changes: every file of it makes
     # CMake configure again, file(COPY) rewrites the files whose time stamps differ, and the
     # patched wrapper is rewritten only when its text changes (no needless rebuild).
