@@ -21,7 +21,7 @@ ToggleButton::ToggleButton (const juce::String& buttonText, juce::Colour colourT
 ToggleButton::~ToggleButton()
 {
     // The binding listens to this button: it goes before anything else of it.
-    parameterAttachment.reset();
+    parameterBinding.reset();
 }
 
 void ToggleButton::setIcon (const juce::String& svgText, float newIconSize)
@@ -47,10 +47,10 @@ void ToggleButton::attachToParameter (juce::AudioProcessorValueTreeState& state,
 {
     // The old binding goes first: the new one sets the toggle state with a click notification
     // at once, which the old one would otherwise write into its own parameter.
-    parameterAttachment.reset();
+    parameterBinding.reset();
 
     if (auto* parameter = state.getParameter (parameterID))
-        parameterAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *this, state.undoManager);
+        parameterBinding = std::make_unique<ToggleParameterBinding> (*parameter, *this, state.undoManager);
 }
 
 void ToggleButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)

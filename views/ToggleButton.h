@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SvgIcon.h"
+#include "ToggleParameterBinding.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,8 @@ public:
 
     /** Binds the toggle state to the parameter in both directions, replacing any binding; the
         state takes the parameter's value at once. An ID the tree does not hold leaves the
-        button unbound. */
+        button unbound. Host automation on the audio thread reaches the button through a timer
+        while it is showing (see ToggleParameterBinding). */
     void attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
 
 protected:
@@ -47,7 +49,7 @@ private:
     SvgIcon iconOnly;
     SvgIcon icon;
     float iconSize = 0.0f;
-    std::unique_ptr<juce::ButtonParameterAttachment> parameterAttachment;
+    std::unique_ptr<ToggleParameterBinding> parameterBinding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleButton)
 };

@@ -5,6 +5,7 @@
 #include "core/ParameterIDs.h"
 #include "core/PluginProcessor.h"
 #include "core/SwitchParameter.h"
+#include "views/ToggleButton.h"
 
 #include <gtest/gtest.h>
 
@@ -187,13 +188,14 @@ TEST (SwitchParameter, RestoreBringsBackEveryParameterExactlyAfterRandomWrites)
     }
 }
 
-// The footer's switches attach to the parameters with JUCE's button attachment.
-TEST (SwitchParameter, ButtonAttachmentFollowsAndSetsTheSwitch)
+// The footer's switches bind to the parameters through their toggle buttons; a host may write
+// any raw value in between.
+TEST (SwitchParameter, ToggleButtonBindingFollowsAndSetsTheSwitch)
 {
     qVextrelAudioProcessor processor;
     auto* parameter = processor.parameters.getParameter (ParameterIDs::outputPrimaryEnable);
-    juce::ToggleButton button;
-    juce::ButtonParameterAttachment attachment (*parameter, button);
+    ToggleButton button ("MID", juce::Colours::green, 12.0f);
+    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
     EXPECT_TRUE (button.getToggleState());
 
     parameter->setValueNotifyingHost (0.3f);
@@ -208,5 +210,4 @@ TEST (SwitchParameter, ButtonAttachmentFollowsAndSetsTheSwitch)
 
     button.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (parameter->getValue(), 1.0f);
-    dispatchPendingMessages();
 }

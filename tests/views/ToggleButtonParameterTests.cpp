@@ -1,8 +1,12 @@
+#include "MessageLoop.h"
 #include "core/ParameterIDs.h"
 #include "core/PluginProcessor.h"
 #include "views/ToggleButton.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -86,4 +90,80 @@ TEST_F (ToggleButtonParameterTest, UnknownParameterIdRemovesTheBinding)
     setParameter (ParameterIDs::outputPrimaryEnable, false);
     setParameter (ParameterIDs::outputPrimaryEnable, true);
     EXPECT_FALSE (button.getToggleState());
+}
+
+TEST_F (ToggleButtonParameterTest, AClickIsOneChangeGestureAndAHostChangeIsNotWrittenBack)
+{
+    struct Log final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override       { events.push_back (value >= 0.5f ? "on" : "off"); }
+        void parameterGestureChanged (int, bool starting) override   { events.push_back (starting ? "begin" : "end"); }
+        std::vector<juce::String> events;
+    } log;
+
+    setParameter (ParameterIDs::outputPrimaryEnable, false);
+    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
+    parameter (ParameterIDs::outputPrimaryEnable).addListener (&log);
+
+    button.setToggleState (true, juce::sendNotificationSync);
+    setParameter (ParameterIDs::outputPrimaryEnable, false);
+
+    parameter (ParameterIDs::outputPrimaryEnable).removeListener (&log);
+    EXPECT_EQ (log.events, (std::vector<juce::String> { "begin", "on", "end", "off" }));
+    EXPECT_FALSE (button.getToggleState());
+}
+
+// Host automation arrives on the audio thread. There the binding only stores the value; the
+// button follows through its timer on the message thread, and only while it is showing.
+TEST_F (ToggleButtonParameterTest, ChangesFromAnotherThreadReachTheButtonThroughItsTimerWhileShowing)
+{
+    if (! testing_helpers::hasDisplay())
+        GTEST_SKIP() << "needs an X display: run under xvfb-run";
+
+    setParameter (ParameterIDs::outputPrimaryEnable, true);
+    button.attachToParameter (processor.parameters, ParameterIDs::outputPrimaryEnable);
+
+    int clicks = 0;
+    button.onClick = [&clicks] { ++clicks; };
+
+    const auto fromAudioThread = [this] (bool on)
+    {
+        std::thread ([this, on] { setParameter (ParameterIDs::outputPrimaryEnable, on); }).join();
+    };
+    const auto someTicks = [] { testing_helpers::pumpMessages (4 * ToggleParameterBinding::timerIntervalMs); };
+
+    fromAudioThread (false);
+    EXPECT_TRUE (button.getToggleState()) << "the other thread must not touch the button";
+    someTicks();
+    EXPECT_TRUE (button.getToggleState()) << "nothing reaches a button that is not showing";
+
+    // Shown in a window: the button catches up at once and follows from then on.
+    juce::Component window;
+    window.setBounds (0, 0, 120, 40);
+    button.setBounds (0, 0, 120, 40);
+    window.addAndMakeVisible (button);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    EXPECT_FALSE (button.getToggleState());
+
+    for (const auto on : { true, false, true })
+    {
+        fromAudioThread (on);
+        someTicks();
+        EXPECT_EQ (button.getToggleState(), on);
+    }
+
+    EXPECT_EQ (clicks, 4) << "each change reaches the owner as a click";
+
+    // The window hidden: its button no longer follows, until it is shown again.
+    window.setVisible (false);
+    fromAudioThread (false);
+    someTicks();
+    EXPECT_TRUE (button.getToggleState());
+
+    window.setVisible (true);
+    EXPECT_FALSE (button.getToggleState());
+
+    window.removeFromDesktop();
+    window.removeChildComponent (&button);
 }

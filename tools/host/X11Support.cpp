@@ -2,7 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,9 +37,26 @@ namespace X11Support
             return 0;
         }
 
+        // Xvfb on a busy machine now and then refuses a connection opened right after another
+        // one (a few in a hundred when opened back to back); a short retry gets through.
+        Display* openDisplay()
+        {
+            const auto* name = std::getenv ("DISPLAY");
+
+            for (int attempt = 0; name != nullptr && *name != 0 && attempt < 5; ++attempt)
+            {
+                if (auto* display = XOpenDisplay (nullptr))
+                    return display;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+
+            return nullptr;
+        }
+
         struct DisplayConnection
         {
-            DisplayConnection() : display (XOpenDisplay (nullptr)) {}
+            DisplayConnection() : display (openDisplay()) {}
             ~DisplayConnection()    { if (display != nullptr) XCloseDisplay (display); }
 
             Display* const display;
