@@ -6,12 +6,12 @@
 namespace
 {
     /** A connection of our own to the display: the window's id means the same on every
-        connection, and JUCE keeps its own connection to itself. Opened at the first question,
-        closed when JUCE shuts down. */
+        connection, and JUCE keeps its own connection to itself. Opened at the first question
+        (again at the next one when a busy server refused it), closed when JUCE shuts down. */
     class DisplayConnection final : public juce::DeletedAtShutdown
     {
     public:
-        DisplayConnection() : display (XOpenDisplay (nullptr)) {}
+        DisplayConnection() = default;
 
         ~DisplayConnection() override
         {
@@ -21,12 +21,18 @@ namespace
             clearSingletonInstance();
         }
 
-        ::Display* get() const noexcept    { return display; }
+        ::Display* get()
+        {
+            if (display == nullptr)
+                display = XOpenDisplay (nullptr);
+
+            return display;
+        }
 
         JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (DisplayConnection)
 
     private:
-        ::Display* display;
+        ::Display* display = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (DisplayConnection)
     };

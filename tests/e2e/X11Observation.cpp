@@ -1,4 +1,5 @@
 #include "X11Observation.h"
+#include "host/X11Support.h"
 
 #include <cstring>
 #include <set>
@@ -18,7 +19,7 @@ namespace X11Observation
 
         struct Connection
         {
-            Connection() : display (XOpenDisplay (nullptr)) {}
+            Connection() : display (X11Support::openDisplay()) {}
             ~Connection()    { if (display != nullptr) XCloseDisplay (display); }
 
             ::Display* const display;

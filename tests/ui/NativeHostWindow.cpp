@@ -1,4 +1,5 @@
 #include "NativeHostWindow.h"
+#include "host/X11Support.h"
 
 #include <X11/Xlib.h>
 
@@ -7,7 +8,7 @@ namespace
     ::Display* asDisplay (void* display)    { return static_cast<::Display*> (display); }
 }
 
-NativeHostWindow::NativeHostWindow (int width, int height) : display (XOpenDisplay (nullptr))
+NativeHostWindow::NativeHostWindow (int width, int height) : display (X11Support::openDisplay())
 {
     if (display == nullptr)
         return;

@@ -37,23 +37,6 @@ namespace X11Support
             return 0;
         }
 
-        // Xvfb on a busy machine now and then refuses a connection opened right after another
-        // one (a few in a hundred when opened back to back); a short retry gets through.
-        Display* openDisplay()
-        {
-            const auto* name = std::getenv ("DISPLAY");
-
-            for (int attempt = 0; name != nullptr && *name != 0 && attempt < 5; ++attempt)
-            {
-                if (auto* display = XOpenDisplay (nullptr))
-                    return display;
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            }
-
-            return nullptr;
-        }
-
         struct DisplayConnection
         {
             DisplayConnection() : display (openDisplay()) {}
@@ -77,6 +60,23 @@ namespace X11Support
             const auto value = (pixel & mask) >> shift;
             return static_cast<juce::uint8> (value * 255u / maximum);
         }
+    }
+
+    // Xvfb on a busy machine now and then refuses a connection opened right after another
+    // one (a few in a hundred when opened back to back); a short retry gets through.
+    _XDisplay* openDisplay()
+    {
+        const auto* name = std::getenv ("DISPLAY");
+
+        for (int attempt = 0; name != nullptr && *name != 0 && attempt < 5; ++attempt)
+        {
+            if (auto* display = XOpenDisplay (nullptr))
+                return display;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return nullptr;
     }
 
     void initialise()

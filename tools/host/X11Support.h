@@ -5,10 +5,16 @@
 /** The little Xlib that a console host needs beside JUCE: thread support and a forgiving error
     handler (without a window manager, as under Xvfb, harmless errors would otherwise end the
     process), and reading a window's pixels for a snapshot. */
+struct _XDisplay;
+
 namespace X11Support
 {
     /** Call at the very start of main, before anything opens a display connection. */
     void initialise();
+
+    /** A connection to the display, to be closed with XCloseDisplay, opened with a short retry:
+        a busy virtual server refuses one now and then. Null without a display. */
+    _XDisplay* openDisplay();
 
     /** Whether the ignored X errors are printed to stderr (once per kind): on by default, for
         the tests; the host program shows them with --verbose only. */
