@@ -80,14 +80,16 @@ namespace HostState
         const auto* display = findDisplaySettings (component);
         const auto names = getChannelModeNames();
 
-        // The plug-in plays mid/side for any value but those of the other modes.
+        // The plug-in plays mid/side for any value but the numbers of the other modes ("1",
+        // "2.0"); words and other numbers included.
         if (display != nullptr && display->hasAttribute (channelModeKey.toString()))
         {
             const auto value = display->getStringAttribute (channelModeKey.toString()).trim();
 
-            for (int i = 1; i < names.size(); ++i)
-                if (value == juce::String (i))
-                    return names[i];
+            if (value.isNotEmpty() && value.containsOnly ("0123456789.+-"))
+                for (int i = 1; i < names.size(); ++i)
+                    if (value.getDoubleValue() == static_cast<double> (i))
+                        return names[i];
         }
 
         return names[0];
