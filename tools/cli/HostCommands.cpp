@@ -9,8 +9,6 @@
 #include "host/ScopedEditorSize.h"
 #include "host/SignalGenerator.h"
 
-#include <cmath>
-#include <iostream>
 #include <optional>
 
 namespace HostCommands
