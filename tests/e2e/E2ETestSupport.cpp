@@ -14,7 +14,7 @@ namespace E2E
 
     // JUCE reports a child that a signal ended as exit code 0, so every test also checks what
     // the program printed or wrote.
-    HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher)
+    HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher, int streams)
     {
         auto commandLine = launcher;
         commandLine.add (getHostProgram().getFullPathName());
@@ -23,7 +23,7 @@ namespace E2E
         juce::ChildProcess process;
         HostRun result;
 
-        if (! process.start (commandLine))
+        if (! process.start (commandLine, streams))
         {
             result.output = "cannot start " + commandLine.joinIntoString (" ");
             return result;
@@ -98,31 +98,6 @@ namespace E2E
         folder.deleteRecursively();
     }
 
-    ComponentState readComponentState (const juce::MemoryBlock& hostState)
-    {
-        ComponentState result;
-        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-        if (head == nullptr)
-            return result;
-
-        juce::MemoryBlock component;
-
-        if (auto* element = head->getChildByName ("IComponent"); element == nullptr || ! component.fromBase64Encoding (element->getAllSubText()))
-            return result;
-
-        result.pluginState = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-
-        // The plug-in's block: an 8-byte header, then the text and its terminating zero.
-        const auto textLength = (size_t) component.getBitRange (32, 32);
-        const auto blockSize = 8 + textLength;
-
-        if (component.getSize() > blockSize)
-            result.trailer.append (static_cast<const char*> (component.getData()) + blockSize, component.getSize() - blockSize);
-
-        return result;
-    }
-
     int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         int count = 0;
@@ -133,21 +108,5 @@ namespace E2E
                     ++count;
 
         return count;
-    }
-
-    juce::MemoryBlock writeComponentState (const juce::MemoryBlock& hostState, const ComponentState& state)
-    {
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (*state.pluginState, component);
-        component.append (state.trailer.getData(), state.trailer.getSize());
-
-        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* element = head->getChildByName ("IComponent");
-        element->deleteAllTextElements();
-        element->addTextElement (component.toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*head, result);
-        return result;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/HostState.h"
 #include "host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,10 @@ namespace E2E
     };
 
     /** Runs the host program with these arguments, through a launcher when one is given
-        ("xvfb-run", ...), and waits for it. */
-    HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher = {});
+        ("xvfb-run", ...), and waits for it. The output holds the streams that the flags name
+        (juce::ChildProcess::wantStdOut, wantStdErr). */
+    HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher = {},
+                     int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
 
     /** Loads a fresh instance of the built bundle; records a test failure when it cannot. */
     std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);
@@ -52,20 +55,13 @@ namespace E2E
     /** How many pixels of the area differ between the two images. */
     int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
 
-    /** The host keeps a "VST3PluginState" of its own around the plug-in's block: the component
-        state, base64 in an "IComponent" element, is the plug-in's binary XML followed by data
-        that the VST3 client appends. */
-    struct ComponentState
-    {
-        std::unique_ptr<juce::XmlElement> pluginState;
-        juce::MemoryBlock trailer;
-    };
+    /** The plug-in's own part of a host's saved state (see HostState). */
+    using ComponentState = HostState::ComponentState;
 
-    /** The plug-in's own state inside a host's saved state; pluginState is null when unreadable. */
-    ComponentState readComponentState (const juce::MemoryBlock& hostState);
-
-    /** The host's state with the plug-in's block replaced by this one. */
-    juce::MemoryBlock writeComponentState (const juce::MemoryBlock& hostState, const ComponentState& state);
+    /** The plug-in's own state inside a host's saved state, and the host's state with it
+        replaced. */
+    using HostState::readComponentState;
+    using HostState::writeComponentState;
 
     /** A folder of its own for one test, deleted with the object. */
     class ScratchFolder

@@ -143,32 +143,55 @@ namespace
         expectConstant (readWav (output, 48000.0), 0.125f * minus6dB, -0.125f * minus6dB);
     }
 
-    // A state file that the host reads but whose plug-in part the plug-in ignores (here: bytes
-    // that are not the plug-in's state) must not be reported as restored.
-    TEST (HostProgram, StateThatThePluginIgnoresIsNotReportedAsRestored)
+    // A state whose wrapper the host reads but whose plug-in part the plug-in would ignore
+    // (bytes that are not its state, or another plug-in's state) is refused by both commands,
+    // instead of running at the default settings.
+    TEST (HostProgram, RefusesAStateWhosePluginPartIsDamaged)
     {
         const ScratchFolder scratch;
-        const auto stateFile = scratch.getFile ("project.state"), ignored = scratch.getFile ("ignored.state");
+        const auto stateFile = scratch.getFile ("project.state"), input = scratch.getFile ("in.wav");
+        const auto output = scratch.getFile ("out.wav");
         ASSERT_EQ (runHost ({ "state", bundlePath(), "--save", stateFile.getFullPathName(), "--param", "Gain=-6" }).exitCode, 0);
+        writeConstantWav (input, 0.5f, 0.25f, 4800, 48000.0);
 
         juce::MemoryBlock saved;
         ASSERT_TRUE (stateFile.loadFileAsData (saved));
-        auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-        ASSERT_NE (head, nullptr);
-        auto* component = head->getChildByName ("IComponent");
-        ASSERT_NE (component, nullptr);
-        juce::MemoryBlock garbage ("not a plug-in state at all", 26);
-        component->deleteAllTextElements();
-        component->addTextElement (garbage.toBase64Encoding());
-        juce::MemoryBlock edited;
-        juce::AudioProcessor::copyXmlToBinary (*head, edited);
-        ASSERT_TRUE (ignored.replaceWithData (edited.getData(), edited.getSize()));
 
-        const auto result = runHost ({ "state", bundlePath(), "--restore", ignored.getFullPathName() });
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_TRUE (result.output.contains ("changed no parameter: the plug-in ignored it")) << result.output;
-        EXPECT_FALSE (result.output.contains ("Restored")) << result.output;
-        EXPECT_TRUE (result.output.contains ("\"Gain\"              0.0 dB")) << result.output;
+        const auto withPluginPart = [&saved] (const juce::MemoryBlock& part)
+        {
+            auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            auto* component = head->getChildByName ("IComponent");
+            component->deleteAllTextElements();
+            component->addTextElement (part.toBase64Encoding());
+            juce::MemoryBlock edited;
+            juce::AudioProcessor::copyXmlToBinary (*head, edited);
+            return edited;
+        };
+
+        juce::MemoryBlock otherPlugin;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PARAMETERS"), otherPlugin);
+
+        struct Case { const char* what; juce::MemoryBlock part; };
+
+        for (const auto& c : { Case { "not a state at all", juce::MemoryBlock ("not a plug-in state at all", 26) },
+                               Case { "another plug-in's state", otherPlugin } })
+        {
+            SCOPED_TRACE (c.what);
+            const auto damaged = scratch.getFile ("damaged.state");
+            const auto bytes = withPluginPart (c.part);
+            ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+            const auto message = "the plug-in's part of " + damaged.getFullPathName() + " is damaged or another plug-in's: ";
+
+            const auto restored = runHost ({ "state", bundlePath(), "--restore", damaged.getFullPathName() });
+            EXPECT_EQ (restored.exitCode, 1);
+            EXPECT_TRUE (restored.output.contains (message + "nothing was restored")) << restored.output;
+
+            const auto processed = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(),
+                                              "--state", damaged.getFullPathName(), "--output", output.getFullPathName() });
+            EXPECT_EQ (processed.exitCode, 1);
+            EXPECT_TRUE (processed.output.contains (message + "nothing was processed")) << processed.output;
+            EXPECT_FALSE (output.exists());
+        }
     }
 
     // The header that sox reads without a warning: IEEE float with the extension size in an
@@ -248,10 +271,35 @@ namespace
                  + size + "\"";
         };
 
+        // Existing folders named as files.
+        const auto folderWav = scratch.getFile ("folder.wav").getFullPathName(), folderPng = scratch.getFile ("folder.png").getFullPathName();
+        ASSERT_TRUE (juce::File (folderWav).createDirectory());
+        ASSERT_TRUE (juce::File (folderPng).createDirectory());
+
         struct Case { juce::StringArray arguments; juce::String message; };
 
         const Case cases[] = {
-            { { "info" },                                                                    "a command and a bundle" },
+            { { "info" },                                                                    "no bundle given" },
+            { { "process", "--signal", "demo", "--output", output },                         "no bundle given: it comes right after the command" },
+            { { "--verbose", "info", bundlePath() },                                         "expected a command first" },
+            { { "process", bundlePath(), "--signal", "sine", "--frobnicate" },               "unknown option --frobnicate" },
+            { { "process", bundlePath(), "--signal", "sine", "--output" },                   "--output needs a value" },
+            { { "info", bundlePath(), "--output", output },                                  "--output is not an option of info" },
+            { { "process", bundlePath(), "--signal", "sine", "--input", missingFile, "--output", output },
+                                                                                             "--signal and --input exclude each other" },
+            { { "process", bundlePath(), "--signal", "sine", "--sidechain-signal", "sine", "--sidechain-input", missingFile,
+                "--output", output },                                                        "--sidechain-signal and --sidechain-input exclude each other" },
+            { { "state", bundlePath(), "--save", missingFile, "--restore", missingFile },    "--save and --restore exclude each other" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", folderWav },        "cannot write " + folderWav + ": it is a folder" },
+            { { "state", bundlePath(), "--save", folderWav },                                "cannot write " + folderWav + ": it is a folder" },
+            { { "editor", bundlePath(), "--output", folderPng },                             "cannot write " + folderPng + ": it is a folder" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=-6Hz", "--output", output },
+                                                                                             "Gain=-6Hz: \"Gain\" is in dB, not Hz" },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Transient Length=2 s", "--output", output },
+                                                                                             "\"Transient Length\" is in ms, not s" },
+            { { "process", bundlePath(), "--signal", "sine", "--mode", "side", "--output", output },
+                                                                                             "--mode must be ms, lr or trn, got \"side\"" },
+            { { "state", bundlePath(), "--restore", missingFile, "--mode", "trn" },          "--param and --mode apply to --save only" },
             { { "play", bundlePath() },                                                      "unknown command" },
             { { "info", scratch.getFile ("none.vst3").getFullPathName() },                   "no such bundle" },
             { { "process", bundlePath(), "--signal", "demo" },                               "needs --output" },
@@ -306,6 +354,14 @@ namespace
                                                                                              "the folder " + noFolder.getFullPathName() + " does not exist" },
             { { "editor", bundlePath(), "--output", output },                                "cannot write " + output + ": give it the extension .png, .jpg or .jpeg" },
             { { "editor", bundlePath(), "--output", scratch.getFile ("e.gif").getFullPathName() }, "give it the extension .png, .jpg or .jpeg" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", scratch.getFile ("a.mp3").getFullPathName() },
+                  "cannot write " + scratch.getFile ("a.mp3").getFullPathName() + ": give it the extension .wav" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", scratch.getFile ("a.flac").getFullPathName() },
+                                                                                             "give it the extension .wav" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", scratch.getFile ("a").getFullPathName() },
+                                                                                             "give it the extension .wav" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", scratch.getFile ("a.wav.txt").getFullPathName() },
+                                                                                             "give it the extension .wav" },
             { { "editor", bundlePath(), "--output", image, "--size", "2201x1200" },           badSize ("2201x1200") },
             { { "editor", bundlePath(), "--output", image, "--size", "1100x599" },            badSize ("1100x599") },
             { { "editor", bundlePath(), "--output", image, "--size", "1100 x 600 px" },       badSize ("1100 x 600 px") },
@@ -321,8 +377,150 @@ namespace
             EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         }
 
+        // A display that is named but cannot be opened is named with its value.
+        const auto noDisplay = runHost ({ "editor", bundlePath(), "--output", image }, { "env", "DISPLAY=:987" });
+        EXPECT_EQ (noDisplay.exitCode, 1);
+        EXPECT_TRUE (noDisplay.output.contains ("cannot open the X display \":987\" (DISPLAY)")) << noDisplay.output;
+
         EXPECT_FALSE (juce::File (output).exists());
+        EXPECT_FALSE (scratch.getFile ("a.mp3").exists());
+        EXPECT_FALSE (scratch.getFile ("a").exists());
         EXPECT_FALSE (juce::File (image).exists());
         EXPECT_FALSE (noFolder.exists());
+    }
+
+    // The usage goes to stderr with exit code 1 when the command line is empty (a mistake), and
+    // to stdout with exit code 0 when asked for, also for one command, wherever --help stands.
+    TEST (HostProgram, PrintsTheUsageWhereTheUserAskedForIt)
+    {
+        using juce::ChildProcess;
+
+        struct Case { juce::StringArray arguments; int exitCode; int stream; juce::StringArray expected, absent; };
+
+        const Case cases[] = {
+            { {},                                  1, ChildProcess::wantStdErr,
+              { "qvextrel-host info <bundle>", "--seconds  length of a generated signal (default 2)", "--mode ms|lr|trn",
+                "name as \"info\" lists it (ignoring case), its index or its ID", "optionally followed by the unit" }, {} },
+            { { "--help" },                        0, ChildProcess::wantStdOut, { "qvextrel-host editor <bundle>", "(default 48000)" }, {} },
+            { { "process", bundlePath(), "--help" }, 0, ChildProcess::wantStdOut,
+              { "qvextrel-host process <bundle>", "--block    samples per processed block (default 512)" }, { "qvextrel-host editor" } },
+            { { "info", "--help" },                0, ChildProcess::wantStdOut, { "qvextrel-host info <bundle>" }, { "no such bundle" } },
+            { { "state", "-h" },                   0, ChildProcess::wantStdOut, { "--restore <file>" }, { "qvextrel-host process" } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.arguments.joinIntoString (" "));
+            const auto result = runHost (c.arguments, {}, c.stream);
+            EXPECT_EQ (result.exitCode, c.exitCode);
+
+            for (const auto& text : c.expected)
+                EXPECT_TRUE (result.output.contains (text)) << text << "\nin:\n" << result.output;
+
+            for (const auto& text : c.absent)
+                EXPECT_FALSE (result.output.contains (text)) << text << "\nin:\n" << result.output;
+
+            // Nothing on the other stream.
+            const auto other = c.stream == ChildProcess::wantStdOut ? ChildProcess::wantStdErr : ChildProcess::wantStdOut;
+            EXPECT_EQ (runHost (c.arguments, {}, other).output, "");
+        }
+    }
+
+    // "--name=value" is the same option as "--name value".
+    TEST (HostProgram, TakesOptionsWithAnEqualsSign)
+    {
+        const ScratchFolder scratch;
+        const auto output = scratch.getFile ("out.wav");
+        const auto result = runHost ({ "process", bundlePath(), "--signal=sine", "--seconds=0.01", "--param=mid=off",
+                                       "--output=" + output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (readWav (output, 48000.0).getNumSamples(), 480);
+        EXPECT_TRUE (result.output.contains ("\"mid\"               Off")) << result.output;
+    }
+
+    // Both commands that set parameters print what the plug-in runs with, as "info" lists it,
+    // and name every value that the plug-in rounded to its step: 0.4 on a 0-100 % scale is a
+    // dry signal, not 40 % wet.
+    TEST (HostProgram, PrintsTheSettingsItRanWithAndWhatWasRounded)
+    {
+        const ScratchFolder scratch;
+        const auto output = scratch.getFile ("out.wav").getFullPathName(), state = scratch.getFile ("p.state").getFullPathName();
+
+        struct Case { juce::StringArray settings; juce::StringArray expected, absent; };
+
+        const Case cases[] = {
+            { { "Dry/Wet=0.4", "Gain=-0.04" },
+              { "Dry/Wet=0.4 was rounded to 0%\n", "Gain=-0.04 was rounded to 0.0 dB\n", "\"Dry/Wet\"           0%" }, {} },
+            { { "Dry/Wet=0.5", "Transient Length=2.25ms" },
+              { "Dry/Wet=0.5 was rounded to 1%\n", "Transient Length=2.25ms was rounded to 2." }, {} },
+            { { "Gain=-6", "Dry/Wet=50 %", "Side=off", "Transient Length=4.2 ms" },
+              { "\"Gain\"              -6.0 dB", "\"Dry/Wet\"           50%", "\"Side\"              Off",
+                "\"Transient Length\"  4.2 ms" }, { "rounded" } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.settings.joinIntoString (" "));
+            juce::StringArray parameters;
+
+            for (const auto& setting : c.settings)
+                parameters.addArray ({ "--param", setting });
+
+            for (auto arguments : { juce::StringArray { "process", bundlePath(), "--signal", "sine", "--seconds", "0.01", "--output", output },
+                                    juce::StringArray { "state", bundlePath(), "--save", state } })
+            {
+                arguments.addArray (parameters);
+                const auto result = runHost (arguments);
+                ASSERT_EQ (result.exitCode, 0) << result.output;
+                EXPECT_TRUE (result.output.contains ("Channel mode: ms (mid/side)\nParameters:\n   0  \"Gain\"")) << result.output;
+
+                for (const auto& text : c.expected)
+                    EXPECT_TRUE (result.output.contains (text)) << text << "\nin:\n" << result.output;
+
+                for (const auto& text : c.absent)
+                    EXPECT_FALSE (result.output.contains (text)) << text << "\nin:\n" << result.output;
+            }
+        }
+    }
+
+    // A mono file feeds both channels and a file of more channels gives its first two; the run
+    // says so.
+    TEST (HostProgram, SaysHowTheChannelsOfAnInputFileAreUsed)
+    {
+        const ScratchFolder scratch;
+        const auto input = scratch.getFile ("in.wav"), output = scratch.getFile ("out.wav");
+
+        struct Case { int numChannels; const char* message; float left, right; };
+
+        for (const auto& c : { Case { 1, "The input is mono: it feeds both channels\n", 0.5f, 0.5f },
+                               Case { 3, "The input has 3 channels: only the first 2 are used\n", 0.5f, 0.25f },
+                               Case { 2, nullptr, 0.5f, 0.25f } })
+        {
+            SCOPED_TRACE (c.numChannels);
+            juce::AudioBuffer<float> buffer (c.numChannels, 4800);
+            const float values[] = { 0.5f, 0.25f, -0.75f };
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), values[ch], buffer.getNumSamples());
+
+            juce::String error;
+            ASSERT_TRUE (WavFiles::write (input, buffer, 48000.0, error)) << error;
+
+            const auto result = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(),
+                                           "--sidechain-input", input.getFullPathName(), "--output", output.getFullPathName() });
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            expectConstant (readWav (output, 48000.0), c.left, c.right);
+
+            if (c.message != nullptr)
+            {
+                EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+                EXPECT_TRUE (result.output.contains (juce::String ("The side-chain input") + juce::String (c.message).fromFirstOccurrenceOf ("input", false, false)))
+                    << result.output;
+            }
+            else
+            {
+                EXPECT_FALSE (result.output.contains ("channels")) << result.output;
+            }
+        }
     }
 }

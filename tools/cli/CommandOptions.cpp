@@ -1,42 +1,91 @@
 #include "CommandOptions.h"
 
+namespace
+{
+    /** Every option that takes a value, whichever command it belongs to. */
+    const juce::StringArray& getValueOptions()
+    {
+        static const juce::StringArray names { "signal", "input", "sidechain-signal", "sidechain-input", "seconds", "rate",
+                                               "block", "state", "mode", "output", "save", "restore", "size", "param" };
+        return names;
+    }
+
+    bool isHelp (const juce::String& argument)
+    {
+        return argument == "--help" || argument == "-h";
+    }
+}
+
+juce::StringArray CommandOptions::getCommands()
+{
+    return { "info", "process", "state", "editor" };
+}
+
 bool CommandOptions::parse (const juce::StringArray& arguments, juce::String& error)
 {
-    if (arguments.size() < 2)
+    command = arguments[0];
+
+    if (! getCommands().contains (command))
     {
-        error = "a command and a bundle are needed";
+        error = command.startsWith ("-") ? "expected a command first (" + getCommands().joinIntoString (", ") + "), got \"" + command + "\""
+                                         : "unknown command \"" + command + "\" (commands: " + getCommands().joinIntoString (", ") + ")";
         return false;
     }
 
-    command = arguments[0];
+    for (const auto& argument : arguments)
+        helpWanted = helpWanted || isHelp (argument);
+
+    if (helpWanted)
+        return true;
+
     bundlePath = arguments[1];
 
-    for (int i = 2; i < arguments.size(); i += 2)
+    if (bundlePath.isEmpty() || bundlePath.startsWith ("--"))
     {
-        const auto& name = arguments[i];
+        error = "no bundle given: it comes right after the command (qvextrel-host " + command + " <bundle> ...)";
+        return false;
+    }
 
-        // The one option without a value.
-        if (name == "--verbose")
-        {
-            verbose = true;
-            --i;
-            continue;
-        }
+    for (int i = 2; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
 
-        if (! name.startsWith ("--") || name.length() < 3)
+        if (! argument.startsWith ("--") || argument.length() < 3)
         {
-            error = "expected an option, got \"" + name + "\"";
+            error = "expected an option, got \"" + argument + "\"";
             return false;
         }
 
-        if (i + 1 >= arguments.size())
+        // "--name value" or "--name=value".
+        const auto hasInlineValue = argument.containsChar ('=');
+        const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
+        const auto key = name.substring (2);
+
+        if (key == "verbose")
+        {
+            if (hasInlineValue)
+            {
+                error = "--verbose takes no value";
+                return false;
+            }
+
+            verbose = true;
+            continue;
+        }
+
+        if (! getValueOptions().contains (key))
+        {
+            error = "unknown option " + name;
+            return false;
+        }
+
+        if (! hasInlineValue && (i + 1 >= arguments.size() || arguments[i + 1].startsWith ("--")))
         {
             error = name + " needs a value";
             return false;
         }
 
-        const auto key = name.substring (2);
-        const auto& value = arguments[i + 1];
+        const auto value = hasInlineValue ? argument.fromFirstOccurrenceOf ("=", false, false) : arguments[++i];
 
         if (key == "param")
         {
@@ -68,10 +117,19 @@ bool CommandOptions::checkAllowed (const juce::StringArray& allowed, juce::Strin
     {
         if (! allowed.contains (key))
         {
-            error = "unknown option --" + key + " for " + command;
+            error = "--" + key + " is not an option of " + command + " (qvextrel-host " + command + " --help lists them)";
             return false;
         }
     }
 
     return true;
+}
+
+bool CommandOptions::checkExclusive (const juce::String& first, const juce::String& second, juce::String& error) const
+{
+    if (! has (first) || ! has (second))
+        return true;
+
+    error = "--" + first + " and --" + second + " exclude each other: give one of them";
+    return false;
 }

@@ -2,23 +2,32 @@
 
 #include <juce_core/juce_core.h>
 
-/** The command line of the host program: a command, a bundle path, "--name value" options,
-    any number of "--param name=value" settings and the flag "--verbose". */
+/** The command line of the host program: a command, a bundle path, options given as
+    "--name value" or "--name=value", any number of "--param name=value" settings, and the flags
+    "--verbose" and "--help" (or "-h"). */
 class CommandOptions
 {
 public:
-    /** Parses the arguments after the program name; false with a message on a malformed line. */
+    /** Parses the arguments after the program name; false with a message on a malformed line.
+        With "--help" anywhere, only the command is taken and helpWanted is set. */
     bool parse (const juce::StringArray& arguments, juce::String& error);
+
+    /** The commands that the program knows. */
+    static juce::StringArray getCommands();
 
     juce::String command;
     juce::String bundlePath;
     juce::StringPairArray options;
     juce::StringArray parameterSettings;
     bool verbose = false;
+    bool helpWanted = false;
 
     bool has (const juce::String& name) const                  { return options.containsKey (name); }
     juce::String get (const juce::String& name) const          { return options[name]; }
 
     /** Fails with a message when an option outside this list was given. */
     bool checkAllowed (const juce::StringArray& allowed, juce::String& error) const;
+
+    /** Fails with a message when both options were given. */
+    bool checkExclusive (const juce::String& first, const juce::String& second, juce::String& error) const;
 };

@@ -6,7 +6,5 @@
     returns the process exit code. */
 namespace HostCommands
 {
-    juce::String getUsage();
-
     int run (const CommandOptions& options);
 }

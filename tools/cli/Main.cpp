@@ -1,3 +1,4 @@
+#include "CommandUsage.h"
 #include "HostCommands.h"
 #include "host/X11Support.h"
 
@@ -17,10 +18,16 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h")
+    if (arguments.isEmpty())
     {
-        std::cout << HostCommands::getUsage();
-        return arguments.isEmpty() ? 1 : 0;
+        std::cerr << CommandUsage::get();
+        return 1;
+    }
+
+    if (arguments[0] == "--help" || arguments[0] == "-h")
+    {
+        std::cout << CommandUsage::get();
+        return 0;
     }
 
     CommandOptions options;
@@ -28,8 +35,14 @@ int main (int argc, char** argv)
 
     if (! options.parse (arguments, error))
     {
-        std::cerr << "qvextrel-host: " << error << "\n" << HostCommands::getUsage();
+        std::cerr << "qvextrel-host: " << error << std::endl;
         return 1;
+    }
+
+    if (options.helpWanted)
+    {
+        std::cout << CommandUsage::get (options.command);
+        return 0;
     }
 
     // Without a window manager (under Xvfb) every window brings harmless X errors: noise to a

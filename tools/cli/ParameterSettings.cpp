@@ -139,7 +139,15 @@ namespace ParameterSettings
 
         if (! parseNumber (number, plain))
         {
-            error = "\"" + value + "\" is not a number for \"" + name + "\"" + (unit.isNotEmpty() ? " (" + unit + ")" : juce::String());
+            // A number followed by some other unit ("-6Hz" for a gain in dB).
+            const auto numberPart = number.initialSectionContainingOnly ("+-.0123456789");
+            const auto otherUnit = number.substring (numberPart.length()).trim();
+
+            if (parseNumber (numberPart, plain) && otherUnit.isNotEmpty() && ! otherUnit.containsAnyOf ("0123456789"))
+                error = name + "=" + value + ": \"" + name + "\" is in " + (unit.isNotEmpty() ? unit : "no unit") + ", not " + otherUnit;
+            else
+                error = "\"" + value + "\" is not a number for \"" + name + "\"" + (unit.isNotEmpty() ? " (" + unit + ")" : juce::String());
+
             return false;
         }
 
@@ -162,9 +170,40 @@ namespace ParameterSettings
         return true;
     }
 
-    bool apply (HostedPlugin& plugin, const juce::StringArray& settings, juce::String& error)
+    juce::String describeRounding (const juce::AudioProcessorParameter& parameter, const juce::String& text)
     {
-        std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
+        // Only numbers are rounded; a switch word is taken as it is.
+        if (parameter.isBoolean() || (parameter.isDiscrete() && parameter.getNumSteps() == 2))
+            return {};
+
+        const auto unit = parameter.getLabel().trim();
+        auto number = text.trim();
+
+        if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
+            number = number.dropLastCharacters (unit.length()).trimEnd();
+
+        double given = 0.0, used = 0.0, low = 0.0, high = 0.0;
+
+        if (! parseNumber (number, given) || ! parseNumber (parameter.getText (parameter.getValue(), 256), used)
+            || ! findRange (parameter, low, high))
+            return {};
+
+        if (std::abs (given - used) <= 1.0e-6 * juce::jmax (1.0, high - low))
+            return {};
+
+        return parameter.getName (256) + "=" + text.trim() + " was rounded to " + HostedPlugin::getParameterText (parameter);
+    }
+
+    bool apply (HostedPlugin& plugin, const juce::StringArray& settings, juce::String& error, juce::StringArray* roundings)
+    {
+        struct Value
+        {
+            juce::AudioProcessorParameter* parameter;
+            float normalised;
+            juce::String text;
+        };
+
+        std::vector<Value> values;
 
         for (const auto& setting : settings)
         {
@@ -174,11 +213,17 @@ namespace ParameterSettings
             if (parameter == nullptr || ! parseValue (*parameter, setting.fromFirstOccurrenceOf ("=", false, false), normalised, error))
                 return false;
 
-            values.emplace_back (parameter, normalised);
+            values.push_back ({ parameter, normalised, setting.fromFirstOccurrenceOf ("=", false, false) });
         }
 
-        for (const auto& [parameter, normalised] : values)
-            parameter->setValue (normalised);
+        for (const auto& value : values)
+            value.parameter->setValue (value.normalised);
+
+        // What the plug-in made of each value, once all are set.
+        if (roundings != nullptr)
+            for (const auto& value : values)
+                if (const auto rounding = describeRounding (*value.parameter, value.text); rounding.isNotEmpty())
+                    roundings->add (rounding);
 
         return true;
     }

@@ -19,6 +19,13 @@ namespace ParameterSettings
     bool parseValue (const juce::AudioProcessorParameter& parameter, const juce::String& text,
                      float& normalised, juce::String& error);
 
-    /** Checks every setting, then applies them all; nothing is set when one is refused. */
-    bool apply (HostedPlugin& plugin, const juce::StringArray& settings, juce::String& error);
+    /** What became of a number given for a parameter ("Dry/Wet=0.4 was rounded to 0%") when
+        the plug-in rounded it to another value (to the parameter's step); empty when it holds
+        the value given, and for a switch. */
+    juce::String describeRounding (const juce::AudioProcessorParameter& parameter, const juce::String& text);
+
+    /** Checks every setting, then applies them all; nothing is set when one is refused. With
+        roundings, adds a line for each value that the plug-in rounded to another one. */
+    bool apply (HostedPlugin& plugin, const juce::StringArray& settings, juce::String& error,
+                juce::StringArray* roundings = nullptr);
 }

@@ -6,7 +6,9 @@ EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instan
 {
     if (! X11Support::hasDisplay())
     {
-        error = "no X display: run under xvfb-run";
+        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        error = display.isEmpty() ? juce::String ("no X display: run under xvfb-run")
+                                  : "cannot open the X display \"" + display + "\" (DISPLAY): run under xvfb-run, or name a running one";
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "EditorSnapshot.h"
 #include "EditorSession.h"
 #include "EditorWindow.h"
+#include "OutputFiles.h"
 
 namespace EditorSnapshot
 {
@@ -85,15 +86,15 @@ namespace EditorSnapshot
         if (format == nullptr)
             return false;
 
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
+        // Encoded in memory, then written through the checked writer (see OutputFiles).
+        juce::MemoryOutputStream stream;
 
-        if (! stream.openedOk() || ! format->writeImageToStream (image, stream))
+        if (! format->writeImageToStream (image, stream))
         {
-            error = "cannot write " + file.getFullPathName();
+            error = "cannot encode the snapshot for " + file.getFullPathName();
             return false;
         }
 
-        return true;
+        return OutputFiles::write (file, stream.getData(), stream.getDataSize(), error);
     }
 }

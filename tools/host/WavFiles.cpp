@@ -1,4 +1,5 @@
 #include "WavFiles.h"
+#include "OutputFiles.h"
 
 namespace WavFiles
 {
@@ -67,14 +68,9 @@ namespace WavFiles
             return false;
         }
 
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-
-        if (! stream.openedOk())
-        {
-            error = "cannot create " + file.getFullPathName();
-            return false;
-        }
+        // Built in memory and written through the checked writer: a file that did not reach the
+        // disk completely (a full disk) is never left behind, nor reported as written.
+        juce::MemoryOutputStream stream (static_cast<size_t> (8 + riffSize));
 
         const auto chunk = [&stream] (const char* name, juce::uint64 size)
         {
@@ -101,14 +97,6 @@ namespace WavFiles
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 stream.writeFloat (buffer.getSample (ch, i));
 
-        stream.flush();
-
-        if (stream.getStatus().failed())
-        {
-            error = "cannot write the samples to " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-            return false;
-        }
-
-        return true;
+        return OutputFiles::write (file, stream.getData(), stream.getDataSize(), error);
     }
 }

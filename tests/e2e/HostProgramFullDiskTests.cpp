@@ -1,0 +1,109 @@
+// The host program on a full disk: a WAV file, a state or an editor snapshot that could not be
+// written completely is not reported as written, leaves no partial file behind, and leaves an
+// earlier file of that name as it was. A file-size limit (RLIMIT_FSIZE) makes the writes come
+// up short, as a full disk does.
+#include "ChildProcess.h"
+#include "E2ETestSupport.h"
+#include "host/X11Support.h"
+
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace E2E;
+
+    juce::String bundlePath()    { return getBundle().getFullPathName(); }
+
+    /** Runs the host program in a child whose files may grow to at most maxBytes; its stdout
+        and stderr go to outputFile. */
+    HostRun runHostWithFileSizeLimit (const juce::StringArray& arguments, rlim_t maxBytes, const juce::File& outputFile)
+    {
+        // Everything the child needs is made before the fork: after it, only plain system calls.
+        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+
+        std::vector<char*> argv;
+
+        for (auto& string : strings)
+            argv.push_back (string.data());
+
+        argv.push_back (nullptr);
+        const auto outputPath = outputFile.getFullPathName().toStdString();
+
+        HostRun result;
+        result.exitCode = ChildProcess::run ([&]
+        {
+            const auto fd = ::open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+            if (fd < 0 || ::dup2 (fd, STDOUT_FILENO) < 0 || ::dup2 (fd, STDERR_FILENO) < 0
+                || ! ChildProcess::limitFileSize (maxBytes))
+                return ChildProcess::setUpFailed;
+
+            ::execv (argv[0], argv.data());
+            return ChildProcess::setUpFailed;
+        });
+
+        result.output = outputFile.loadFileAsString();
+        return result;
+    }
+
+    TEST (HostProgramFullDisk, AFileNotWrittenCompletelyIsNotReportedAndNotLeftBehind)
+    {
+        const ScratchFolder scratch, logs;
+
+        struct Case
+        {
+            const char* fileName;
+            juce::StringArray arguments;   // the file's path follows
+            rlim_t limit;                  // below the file's size
+            const char* reported;
+            bool needsDisplay;
+        };
+
+        const Case cases[] = {
+            { "out.wav", { "process", bundlePath(), "--signal", "demo", "--seconds", "0.5", "--output" }, 64 * 1024, "Wrote", false },
+            { "project.state", { "state", bundlePath(), "--param", "Gain=-6", "--save" }, 256, "Saved", false },
+            { "editor.png", { "editor", bundlePath(), "--output" }, 16 * 1024, "Wrote", true },
+            { "editor.jpg", { "editor", bundlePath(), "--output" }, 16 * 1024, "Wrote", true },
+        };
+
+        const auto hasDisplay = X11Support::hasDisplay();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.fileName);
+
+            if (c.needsDisplay && ! hasDisplay)
+                continue;
+
+            const auto file = scratch.getFile (c.fileName);
+            ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+            auto arguments = c.arguments;
+            arguments.add (file.getFullPathName());
+
+            const auto result = runHostWithFileSizeLimit (arguments, c.limit, logs.getFile ("output.txt"));
+            EXPECT_EQ (result.exitCode, 1) << result.output;
+            EXPECT_TRUE (result.output.contains ("cannot write " + file.getFullPathName() + ": File too large; nothing was written"))
+                << result.output;
+            EXPECT_FALSE (result.output.contains (c.reported)) << result.output;
+
+            EXPECT_EQ (file.loadFileAsString(), "an earlier file");
+            EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+                << "a partial file was left behind";
+
+            // Without the limit the same run writes the file.
+            const auto unlimited = runHost (arguments);
+            EXPECT_EQ (unlimited.exitCode, 0) << unlimited.output;
+            EXPECT_TRUE (unlimited.output.contains (c.reported)) << unlimited.output;
+            EXPECT_GT (file.getSize(), static_cast<juce::int64> (c.limit));
+            file.deleteFile();
+        }
+
+        if (! hasDisplay)
+            GTEST_SKIP() << "the editor's snapshots were not tried: no X display (run under xvfb-run)";
+    }
+}

@@ -1,0 +1,145 @@
+#include "CommandSupport.h"
+#include "ParameterSettings.h"
+
+#include "host/HostState.h"
+#include "host/PluginReport.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace HostCommands
+{
+    int fail (const juce::String& message)
+    {
+        std::cerr << "qvextrel-host: " << message << std::endl;
+        return 1;
+    }
+
+    void print (const juce::String& text)
+    {
+        std::cout << text << std::flush;
+    }
+
+    std::unique_ptr<HostedPlugin> loadPlugin (const CommandOptions& options, double sampleRate, juce::String& error)
+    {
+        auto blockSize = defaultBlockSize;
+
+        if (options.has ("block"))
+        {
+            double value = 0.0;
+
+            if (! ParameterSettings::parseNumber (options.get ("block"), value) || value < 1.0 || value > 65536.0
+                || value != std::floor (value))
+            {
+                error = "--block must be a whole number of samples from 1 to 65536, got \"" + options.get ("block") + "\"";
+                return {};
+            }
+
+            blockSize = static_cast<int> (value);
+        }
+
+        return HostedPlugin::load (juce::File::getCurrentWorkingDirectory().getChildFile (options.bundlePath),
+                                   sampleRate, blockSize, error);
+    }
+
+    void settle (HostedPlugin& plugin)
+    {
+        plugin.render (juce::AudioBuffer<float> (2, plugin.getBlockSize()));
+        plugin.prepare (plugin.getSampleRate(), plugin.getBlockSize());
+    }
+
+    juce::File fileOption (const CommandOptions& options, const juce::String& name)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (options.get (name));
+    }
+
+    bool checkOutputFolder (const juce::File& file, juce::String& error)
+    {
+        const auto folder = file.getParentDirectory();
+
+        if (file.isDirectory())
+            error = "cannot write " + file.getFullPathName() + ": it is a folder";
+        else if (! folder.isDirectory())
+            error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
+
+        return error.isEmpty();
+    }
+
+    bool readState (HostedPlugin& plugin, const juce::File& file, juce::MemoryBlock& state,
+                    const juce::String& whatIsLeftUndone, juce::String& error)
+    {
+        if (! file.existsAsFile())
+        {
+            error = "cannot read " + file.getFullPathName() + (file.isDirectory() ? ": it is a folder" : ": no such file");
+            return false;
+        }
+
+        if (! file.loadFileAsData (state))
+        {
+            error = "cannot read " + file.getFullPathName() + ": it cannot be opened";
+            return false;
+        }
+
+        if (! HostState::isHostState (state))
+        {
+            error = file.getFullPathName() + " is not a plug-in state as \"state --save\" writes it: " + whatIsLeftUndone;
+            return false;
+        }
+
+        // The plug-in's part must be of the kind that the plug-in itself saves (a plug-in that
+        // saves something else cannot be judged here, and is passed whatever the file holds).
+        const auto own = HostState::readComponentState (plugin.saveState());
+        const auto given = HostState::readComponentState (state);
+
+        if (own.pluginState == nullptr
+            || (given.pluginState != nullptr && given.pluginState->getTagName() == own.pluginState->getTagName()))
+            return true;
+
+        error = "the plug-in's part of " + file.getFullPathName() + " is damaged or another plug-in's: " + whatIsLeftUndone;
+        return false;
+    }
+
+    bool checkChannelMode (const CommandOptions& options, juce::String& error)
+    {
+        if (! options.has ("mode") || HostState::getChannelModeNames().contains (options.get ("mode")))
+            return true;
+
+        error = "--mode must be ms, lr or trn, got \"" + options.get ("mode") + "\"";
+        return false;
+    }
+
+    bool applyChannelMode (HostedPlugin& plugin, const CommandOptions& options, juce::String& error)
+    {
+        if (! options.has ("mode"))
+            return true;
+
+        auto state = plugin.saveState();
+
+        if (! HostState::setChannelMode (state, options.get ("mode")))
+        {
+            error = "the plug-in's state holds no settings where a channel mode could be set";
+            return false;
+        }
+
+        plugin.restoreState (state);
+        return true;
+    }
+
+    juce::String describeChannelMode (HostedPlugin& plugin)
+    {
+        const auto mode = HostState::getChannelMode (plugin.saveState());
+        const auto index = HostState::getChannelModeNames().indexOf (mode);
+        return mode + " (" + juce::StringArray { "mid/side", "left/right", "transient/tonal" }[index] + ")";
+    }
+
+    juce::String describeSettings (HostedPlugin& plugin, const juce::StringArray& roundings)
+    {
+        juce::String text;
+
+        for (const auto& rounding : roundings)
+            text << rounding << "\n";
+
+        return text + "Channel mode: " + describeChannelMode (plugin) + "\n"
+             + "Parameters:\n" + PluginReport::describeParameters (plugin);
+    }
+}
