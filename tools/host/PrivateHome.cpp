@@ -50,10 +50,11 @@ PrivateHome::PrivateHome()
         previousHome = juce::String::fromUTF8 (home);
 
     // X clients find the display's authority under HOME unless XAUTHORITY names it: keep it.
-    if (std::getenv ("XAUTHORITY") == nullptr && home != nullptr)
+    if (std::getenv ("XAUTHORITY") == nullptr)
     {
         setsAuthority = true;
-        ::setenv ("XAUTHORITY", juce::File (juce::String::fromUTF8 (home)).getChildFile (".Xauthority").getFullPathName().toRawUTF8(), 1);
+        const auto authority = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Xauthority");
+        ::setenv ("XAUTHORITY", authority.getFullPathName().toRawUTF8(), 1);
     }
 
     ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
