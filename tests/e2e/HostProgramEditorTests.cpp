@@ -141,6 +141,13 @@ namespace
         for (const auto& c : { Case { "1100x600", {} }, Case { "2200x1200", { "--size", "2200x1200" } } })
         {
             SCOPED_TRACE (c.screen.toStdString());
+            const juce::Rectangle<int> window (c.screen.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                                               c.screen.fromFirstOccurrenceOf ("x", false, false).getIntValue());
+
+            const auto screen = X11Support::getScreenArea();
+
+            if (! screen.contains (window) || screen == window)
+                GTEST_SKIP() << "this screen leaves no room beside a " << c.screen << " window for the reference snapshot";
             const auto tight = getOutputFolder().getChildFile ("e2e-host-program-editor-screen-" + c.screen + ".png");
             const auto roomy = getOutputFolder().getChildFile ("e2e-host-program-editor-screen-" + c.screen + "-reference.png");
             tight.deleteFile();
@@ -161,8 +168,8 @@ namespace
             ASSERT_EQ (reference.exitCode, 0) << reference.output;
 
             const auto snapshot = juce::ImageFileFormat::loadFrom (tight), atRest = juce::ImageFileFormat::loadFrom (roomy);
-            ASSERT_EQ (juce::String (snapshot.getWidth()) + "x" + juce::String (snapshot.getHeight()), c.screen);
-            ASSERT_EQ (atRest.getBounds(), snapshot.getBounds());
+            ASSERT_EQ (snapshot.getBounds(), window);
+            ASSERT_EQ (atRest.getBounds(), window);
             EXPECT_LT (countDifferingPixels (snapshot, atRest, snapshot.getBounds()), 200)
                 << "the snapshot shows the pointer's marks (crosshair, readout, hover hint)";
         }
@@ -261,10 +268,14 @@ namespace
             // window is open a moment later.
             juce::File home;
 
-            for (int i = 0; i < 1000 && ! home.getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings").existsAsFile(); ++i)
+            for (int i = 0; i < 1000; ++i)
             {
-                juce::Thread::sleep (10);
                 home = temporary.findChildFiles (juce::File::findDirectories, false, "qvextrel-home-*").getFirst();
+
+                if (home != juce::File() && home.getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings").existsAsFile())
+                    break;
+
+                juce::Thread::sleep (10);
             }
 
             ASSERT_TRUE (home.isDirectory()) << "no private home in TMPDIR: " << scratch.getFile ("output.txt").loadFileAsString();
