@@ -148,6 +148,9 @@ namespace
 
             if (! screen.contains (window) || screen == window)
                 GTEST_SKIP() << "this screen leaves no room beside a " << c.screen << " window for the reference snapshot";
+            // Without a remembered size the window opens at 1100 x 600.
+            ScopedEditorSize::getSettingsFile().deleteFile();
+
             const auto tight = getOutputFolder().getChildFile ("e2e-host-program-editor-screen-" + c.screen + ".png");
             const auto roomy = getOutputFolder().getChildFile ("e2e-host-program-editor-screen-" + c.screen + "-reference.png");
             tight.deleteFile();
