@@ -1,17 +1,37 @@
-// The host program's editor snapshots as a user takes them: the window at rest, at the size
-// asked for, in the format the file's extension names, and a plain message when the screen is
-// too small. Needs an X display (the test script runs under Xvfb).
+// The host program's editor snapshots as a user takes them: the window at rest (also on a
+// screen no larger than the window), at the size asked for, in the format the file's extension
+// names, and a plain message when the screen is too small; the user's settings left alone, and
+// the private home folder of the run gone however the run ends. Needs an X display (the test
+// script runs under Xvfb, on a screen larger than the largest window).
 #include "E2ETestSupport.h"
+#include "GroupedProcess.h"
 #include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
 #include "host/ScopedEditorSize.h"
 #include "host/X11Support.h"
+
+#include <sys/stat.h>
 
 namespace
 {
     using namespace E2E;
 
     juce::String bundlePath()    { return getBundle().getFullPathName(); }
+
+    /** Every file and folder under the folder, with its size and modification time. */
+    juce::StringArray describeTree (const juce::File& folder)
+    {
+        juce::StringArray lines;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            lines.add (entry.getFile().getRelativePathFrom (folder) + " " + juce::String (entry.getFileSize()) + " "
+                       + juce::String (entry.getModificationTime().toMilliseconds()));
+
+        lines.sort (false);
+        return lines;
+    }
+
+    const juce::String screenTooSmallHint = "run with a larger one, e.g. xvfb-run -a -s \"-screen 0 2560x1440x24\"";
 
     TEST (HostProgramEditor, WritesASnapshotThatShowsThePlayingSignal)
     {
@@ -82,7 +102,8 @@ namespace
         // The same window opened here, at rest and then with the pointer over the plot.
         juce::Image atRest, hovered;
         {
-            const ScopedEditorSize size ({ 2200, 1200 });
+            const ScopedEditorSize size (juce::Rectangle<int> (2200, 1200));
+            ASSERT_TRUE (size.getError().isEmpty()) << size.getError();
             const auto plugin = loadPlugin();
             ASSERT_NE (plugin, nullptr);
             EditorSession session (plugin->getInstance());
@@ -107,20 +128,182 @@ namespace
         settings.deleteFile();
     }
 
-    TEST (HostProgramEditor, SaysWhenTheScreenIsSmallerThanTheWindow)
+    // On a screen exactly the window's size the pointer has no place outside the window (Xvfb
+    // starts it at the screen's centre, over the plot): the snapshot still shows the window at
+    // rest, as on a larger screen.
+    TEST (HostProgramEditor, SnapshotsOnAScreenOfTheWindowsSizeShowTheWindowAtRest)
     {
-        const auto file = getOutputFolder().getChildFile ("e2e-host-program-editor-small-screen.png");
-        file.deleteFile();
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
 
-        const auto result = runHost ({ "editor", bundlePath(), "--output", file.getFullPathName(), "--size", "2200x1200" },
-                                     { "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24" });
+        struct Case { juce::String screen; juce::StringArray sizeOption; };
 
-        if (result.output.startsWith ("cannot start"))
-            GTEST_SKIP() << result.output;
+        for (const auto& c : { Case { "1100x600", {} }, Case { "2200x1200", { "--size", "2200x1200" } } })
+        {
+            SCOPED_TRACE (c.screen.toStdString());
+            const juce::Rectangle<int> window (c.screen.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                                               c.screen.fromFirstOccurrenceOf ("x", false, false).getIntValue());
 
-        EXPECT_EQ (result.exitCode, 1);
-        EXPECT_TRUE (result.output.contains ("the screen (1280 x 1024) is smaller than the editor's window (2200 x 1200): "
-                                             "run with a larger one, e.g. xvfb-run -a -s \"-screen 0 2560x1440x24\"")) << result.output;
-        EXPECT_FALSE (file.exists());
+            const auto screen = X11Support::getScreenArea();
+
+            if (! screen.contains (window) || screen == window)
+                GTEST_SKIP() << "this screen leaves no room beside a " << c.screen << " window for the reference snapshot";
+            // Without a remembered size the window opens at 1100 x 600.
+            ScopedEditorSize::getSettingsFile().deleteFile();
+
+            const auto tight = getOutputFolder().getChildFile ("e2e-host-program-editor-screen-" + c.screen + ".png");
+            const auto roomy = getOutputFolder().getChildFile ("e2e-host-program-editor-screen-" + c.screen + "-reference.png");
+            tight.deleteFile();
+
+            auto arguments = juce::StringArray { "editor", bundlePath(), "--output", tight.getFullPathName() };
+            arguments.addArray (c.sizeOption);
+            const auto result = runHost (arguments, { "xvfb-run", "-a", "-s", "-screen 0 " + c.screen + "x24" });
+
+            if (result.output.startsWith ("cannot start"))
+                GTEST_SKIP() << result.output;
+
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            ASSERT_TRUE (tight.existsAsFile()) << result.output;
+
+            // The same window on this program's screen, with room for the pointer beside it.
+            arguments.set (3, roomy.getFullPathName());
+            const auto reference = runHost (arguments);
+            ASSERT_EQ (reference.exitCode, 0) << reference.output;
+
+            const auto snapshot = juce::ImageFileFormat::loadFrom (tight), atRest = juce::ImageFileFormat::loadFrom (roomy);
+            ASSERT_EQ (snapshot.getBounds(), window);
+            ASSERT_EQ (atRest.getBounds(), window);
+            EXPECT_LT (countDifferingPixels (snapshot, atRest, snapshot.getBounds()), 200)
+                << "the snapshot shows the pointer's marks (crosshair, readout, hover hint)";
+        }
+    }
+
+    // A run that fails because the screen is too small says which screen it needs and writes
+    // nothing of the user's: not the settings file (the plug-in writes its window size there
+    // when the editor closes), nor anything else under the home folder.
+    TEST (HostProgramEditor, SaysWhenTheScreenIsSmallerThanTheWindowAndWritesNothingOfTheUsers)
+    {
+        struct Case { const char* name; juce::StringArray sizeOption; const char* savedSize; const char* window; };
+
+        for (const auto& c : { Case { "--size", { "--size", "2200x1200" }, "val=\"1100\"/><VALUE name=\"editorHeight\" val=\"600\"", "2200 x 1200" },
+                               Case { "remembered size", {}, "val=\"2000\"/><VALUE name=\"editorHeight\" val=\"1100\"", "2000 x 1100" } })
+        {
+            SCOPED_TRACE (c.name);
+            const auto settings = ScopedEditorSize::getSettingsFile();
+            settings.getParentDirectory().createDirectory();
+            ASSERT_TRUE (settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>"
+                                                                 "<VALUE name=\"editorWidth\" ") + c.savedSize
+                                                   + "/><VALUE name=\"meteringVisible\" val=\"1\"/></PROPERTIES>\n"));
+            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+            const auto homeBefore = describeTree (home);
+            const auto settingsText = settings.loadFileAsString();
+
+            const auto file = getOutputFolder().getChildFile ("e2e-host-program-editor-small-screen.png");
+            file.deleteFile();
+
+            auto arguments = juce::StringArray { "editor", bundlePath(), "--output", file.getFullPathName() };
+            arguments.addArray (c.sizeOption);
+            const auto result = runHost (arguments, { "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24" });
+
+            if (result.output.startsWith ("cannot start"))
+                GTEST_SKIP() << result.output;
+
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.output.contains ("the screen (1280 x 1024) is smaller than the editor's window ("
+                                                 + juce::String (c.window) + "): " + screenTooSmallHint)) << result.output;
+            EXPECT_FALSE (file.exists());
+
+            EXPECT_EQ (settings.loadFileAsString(), settingsText);
+            EXPECT_EQ (describeTree (home).joinIntoString ("\n"), homeBefore.joinIntoString ("\n"));
+            settings.deleteFile();
+        }
+    }
+
+    // "editor" runs the plug-in in a private home folder of its own (mode 0700, a new name in
+    // TMPDIR), gone when the run ends, however it ends: Ctrl-C (SIGINT to the whole process
+    // group, the X server of xvfb-run included), SIGTERM, the X server going away, SIGKILL.
+    TEST (HostProgramEditor, ThePrivateHomeFolderGoesHoweverTheRunEnds)
+    {
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        enum class Ending { interruptGroup, terminate, serverGone, kill };
+        struct Case { const char* name; Ending ending; };
+
+        for (const auto& c : { Case { "Ctrl-C under xvfb-run", Ending::interruptGroup }, Case { "SIGTERM", Ending::terminate },
+                               Case { "X server gone", Ending::serverGone }, Case { "SIGKILL", Ending::kill } })
+        {
+            SCOPED_TRACE (c.name);
+            const ScratchFolder scratch;
+            const auto temporary = scratch.getFile ("tmp");
+            ASSERT_TRUE (temporary.createDirectory());
+
+            juce::StringPairArray environment;
+            environment.set ("TMPDIR", temporary.getFullPathName());
+
+            // Its own X server, to take away from it.
+            std::unique_ptr<GroupedProcess> server;
+
+            if (c.ending == Ending::serverGone)
+            {
+                const auto displayFile = scratch.getFile ("display");
+                server = std::make_unique<GroupedProcess> (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp",
+                                                                               "-screen", "0", "1280x1024x24" },
+                                                           juce::StringPairArray(), displayFile);
+
+                for (int i = 0; i < 500 && ! displayFile.loadFileAsString().endsWithChar ('\n'); ++i)
+                    juce::Thread::sleep (10);
+
+                ASSERT_TRUE (displayFile.loadFileAsString().trim().containsOnly ("0123456789")) << displayFile.loadFileAsString();
+                environment.set ("DISPLAY", ":" + displayFile.loadFileAsString().trim());
+            }
+
+            juce::StringArray commandLine;
+
+            if (c.ending == Ending::interruptGroup)
+                commandLine.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24" });
+
+            commandLine.addArray ({ getHostProgram().getFullPathName(), "editor", bundlePath(), "--size", "1200x700",
+                                    "--signal", "demo", "--seconds", "30", "--output", scratch.getFile ("editor.png").getFullPathName() });
+            GroupedProcess tool (commandLine, environment, scratch.getFile ("output.txt"));
+
+            // The folder holds the copy of the settings once the plug-in is about to load; its
+            // window is open a moment later.
+            juce::File home;
+
+            for (int i = 0; i < 1000; ++i)
+            {
+                home = temporary.findChildFiles (juce::File::findDirectories, false, "qvextrel-home-*").getFirst();
+
+                if (home != juce::File() && home.getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings").existsAsFile())
+                    break;
+
+                juce::Thread::sleep (10);
+            }
+
+            ASSERT_TRUE (home.isDirectory()) << "no private home in TMPDIR: " << scratch.getFile ("output.txt").loadFileAsString();
+            juce::Thread::sleep (1500);
+
+            struct stat status {};
+            ASSERT_EQ (::stat (home.getFullPathName().toRawUTF8(), &status), 0);
+            EXPECT_EQ (status.st_mode & 0777, 0700u);
+
+            switch (c.ending)
+            {
+                case Ending::interruptGroup:    tool.signal (SIGINT, true); break;
+                case Ending::terminate:         tool.signal (SIGTERM, false); break;
+                case Ending::serverGone:        server->signal (SIGTERM, false); break;
+                case Ending::kill:              tool.signal (SIGKILL, false); break;
+            }
+
+            ASSERT_TRUE (tool.waitForExit (20000)) << "the run did not end";
+
+            for (int i = 0; i < 500 && home.exists(); ++i)
+                juce::Thread::sleep (10);
+
+            EXPECT_FALSE (home.exists()) << "left behind: " << home.getFullPathName();
+            EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "qvextrel-home*"), 0);
+            EXPECT_FALSE (scratch.getFile ("editor.png").exists());
+        }
     }
 }

@@ -38,7 +38,7 @@ namespace HostCommands
             in 16 ms slices, as a host's audio thread feeds it, then reads the window. */
         juce::Image captureWithAudio (HostedPlugin& plugin, const juce::AudioBuffer<float>& signal, double seconds, juce::String& error)
         {
-            EditorSession session (plugin.getInstance());
+            EditorSession session (plugin.getInstance(), EditorSession::Pointer::keptAway);
 
             if (! session.isOpen())
             {
@@ -99,10 +99,12 @@ namespace HostCommands
             if (options.has ("seconds") && ! options.has ("signal"))
                 return fail ("--seconds applies with --signal only");
 
-            std::optional<ScopedEditorSize> sizeOverride;
+            // The plug-in runs on a private copy of the user's settings: what it writes on
+            // closing the editor, even after a failed run, never reaches the user's file.
+            const ScopedEditorSize privateSettings (options.has ("size") ? std::optional (size) : std::nullopt);
 
-            if (options.has ("size"))
-                sizeOverride.emplace (size);
+            if (privateSettings.getError().isNotEmpty())
+                return fail (privateSettings.getError());
 
             auto plugin = loadPlugin (options, defaultSampleRate, error);
 

@@ -1,8 +1,9 @@
 #include "EditorSession.h"
 #include "EditorWindow.h"
+#include "PointerShield.h"
 #include "X11Support.h"
 
-EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instance (instanceToUse)
+EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse, Pointer pointer) : instance (instanceToUse)
 {
     if (! X11Support::hasDisplay())
     {
@@ -45,6 +46,22 @@ EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse) : instan
     window = std::make_unique<EditorWindow> (*editor);
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
+
+    // On a screen no larger than the window the pointer has nowhere else to go: a shield made
+    // after the window (so above it) and before it maps takes the pointer's events there.
+    // The plug-in draws its hover marks on enter and move events only, and gets none.
+    if (pointer == Pointer::keptAway)
+    {
+        shield = std::make_unique<PointerShield> (area);
+
+        if (! shield->isActive())
+        {
+            error = "cannot keep the pointer off the editor's window: no X display";
+            close();
+            return;
+        }
+    }
+
     window->setVisible (true);
 }
 
@@ -68,6 +85,9 @@ void EditorSession::close()
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
+
+    // Last, so that no window of the editor is left for the pointer to enter.
+    shield.reset();
 }
 
 void EditorSession::run (int milliseconds, const std::function<void()>& betweenSlices, int sliceMs)

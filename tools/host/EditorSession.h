@@ -6,6 +6,7 @@
 #include <memory>
 
 class EditorWindow;
+class PointerShield;
 
 /** A hosted plug-in's editor kept open in a window of its own, as a DAW shows it, for as long
     as the caller needs: the caller runs the message loop in slices (processing audio between
@@ -14,10 +15,18 @@ class EditorWindow;
 class EditorSession
 {
 public:
+    /** Whether the pointer can reach the window: a test drives the editor with it, a
+        snapshot wants the window at rest. */
+    enum class Pointer
+    {
+        reachesWindow,  ///< moved off the window before it opens, where the screen leaves room
+        keptAway        ///< also kept from the window when it lies over it (a screen no larger than the window)
+    };
+
     /** Creates the editor and shows it in the screen's top left corner, with the pointer
-        moved off it first; check isOpen() and getError() (also set when the window would not
-        fit on the screen). */
-    explicit EditorSession (juce::AudioPluginInstance& instance);
+        moved off it first (and kept from it, if asked); check isOpen() and getError() (also
+        set when the window would not fit on the screen). */
+    explicit EditorSession (juce::AudioPluginInstance& instance, Pointer pointer = Pointer::reachesWindow);
 
     /** Closes the window and deletes the editor as a host does. */
     ~EditorSession();
@@ -46,6 +55,7 @@ private:
     juce::AudioPluginInstance& instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<EditorWindow> window;
+    std::unique_ptr<PointerShield> shield;
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (EditorSession)

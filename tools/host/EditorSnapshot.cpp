@@ -47,7 +47,7 @@ namespace EditorSnapshot
         juce::Image image;
 
         {
-            EditorSession session (instance);
+            EditorSession session (instance, EditorSession::Pointer::keptAway);
 
             if (! session.isOpen())
             {

@@ -6,9 +6,9 @@
     the window shows. Needs an X display (Xvfb will do). */
 namespace EditorSnapshot
 {
-    /** Opens the editor (an EditorSession), runs the message loop until the plug-in has drawn
-        into the window (at most timeoutMs), reads the window's pixels and closes the editor
-        again. Returns an invalid image and fills error when any step fails. */
+    /** Opens the editor (an EditorSession, with the pointer kept away: the window at rest),
+        runs the message loop until the plug-in has drawn into the window (at most timeoutMs),
+        reads the window's pixels and closes the editor again. Returns an invalid image and fills error when any step fails. */
     juce::Image capture (juce::AudioPluginInstance& instance, int timeoutMs, juce::String& error);
 
     /** The image format that a file's extension names (.png, .jpg, .jpeg); null with a message

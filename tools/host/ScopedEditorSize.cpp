@@ -1,5 +1,5 @@
 #include "ScopedEditorSize.h"
-#include "TemporaryHome.h"
+#include "PrivateHome.h"
 
 bool ScopedEditorSize::parse (const juce::String& text, juce::Rectangle<int>& size, juce::String& error)
 {
@@ -30,10 +30,32 @@ juce::File ScopedEditorSize::getSettingsFile()
                .getChildFile ("KelmoAudio/qVextrel/qVextrel.settings");
 }
 
-ScopedEditorSize::ScopedEditorSize (juce::Rectangle<int> size) : home (std::make_unique<TemporaryHome>())
+ScopedEditorSize::ScopedEditorSize (std::optional<juce::Rectangle<int>> size)
 {
-    if (setsAuthority)
-        ::setenv ("XAUTHORITY", authorityFile.toRawUTF8(), 1);
+    const auto userSettings = getSettingsFile();
+    home = std::make_unique<PrivateHome>();
+
+    if (home->getError().isNotEmpty())
+    {
+        error = home->getError();
+        return;
+    }
+
+    const auto copy = getSettingsFile();
+
+    if (! copy.getParentDirectory().createDirectory())
+    {
+        error = "cannot write in the private home folder " + home->getFolder().getFullPathName();
+        return;
+    }
+
+    if (! size.has_value())
+    {
+        if (userSettings.existsAsFile() && ! userSettings.copyFileTo (copy))
+            error = "cannot copy the settings file " + userSettings.getFullPathName() + " into the private home folder";
+
+        return;
+    }
 
     // JUCE's property format: <PROPERTIES><VALUE name="key" val="text"/>...</PROPERTIES>.
     auto document = userSettings.existsAsFile() ? juce::parseXML (userSettings.loadFileAsString()) : nullptr;
@@ -45,22 +67,16 @@ ScopedEditorSize::ScopedEditorSize (juce::Rectangle<int> size) : home (std::make
         if (auto* old = document->getChildByAttribute ("name", key))
             document->removeChildElement (old, true);
 
-    for (const auto& [key, value] : { std::pair ("editorWidth", size.getWidth()), std::pair ("editorHeight", size.getHeight()) })
+    for (const auto& [key, value] : { std::pair ("editorWidth", size->getWidth()), std::pair ("editorHeight", size->getHeight()) })
     {
         auto* element = document->createNewChildElement ("VALUE");
         element->setAttribute ("name", key);
         element->setAttribute ("val", value);
     }
 
-    const auto copy = getSettingsFile();
-    copy.getParentDirectory().createDirectory();
-    copy.replaceWithText (document->toString());
+    if (! copy.replaceWithText (document->toString()))
+        error = "cannot write the settings file's copy in the private home folder " + home->getFolder().getFullPathName();
 }
 
-ScopedEditorSize::~ScopedEditorSize()
-{
-    if (setsAuthority)
-        ::unsetenv ("XAUTHORITY");
-
-    home.reset();
-}
+// Out of line: PrivateHome is complete here.
+ScopedEditorSize::~ScopedEditorSize() = default;

@@ -2,16 +2,18 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
-class TemporaryHome;
+class PrivateHome;
 
-/** Opens the plug-in's editor at a size of the caller's choosing without touching the user's
-    settings file, where the plug-in remembers its window size (the keys "editorWidth" and
-    "editorHeight"). While the object lives, HOME points at a temporary folder holding a copy
-    of the user's settings file with that size: the plug-in reads its other settings as the
-    user left them, and what it writes back on closing goes to the copy. */
+/** Runs the plug-in on a private copy of the user's settings file, where it remembers its
+    window size (the keys "editorWidth" and "editorHeight") and its display settings, at a
+    window size of the caller's choosing if one is given. While the object lives, HOME points
+    at a PrivateHome holding that copy: the plug-in reads its settings as the user left them,
+    and all it writes under the home folder (its window size when the editor closes, its
+    presets folder) goes to the private folder, which goes when the object goes. Nothing of
+    the user's is written, whether the editor's window opened or not. */
 class ScopedEditorSize
 {
 public:
@@ -24,16 +26,17 @@ public:
     /** The plug-in's settings file under the current HOME. */
     static juce::File getSettingsFile();
 
-    explicit ScopedEditorSize (juce::Rectangle<int> size);
+    /** Copies the user's settings file, with this window size in it when one is given;
+        check getError(). */
+    explicit ScopedEditorSize (std::optional<juce::Rectangle<int>> size = {});
     ~ScopedEditorSize();
 
+    /** Empty when the copy is in place, else why it is not. */
+    const juce::String& getError() const noexcept    { return error; }
+
 private:
-    const juce::File userSettings { getSettingsFile() };
-    // X clients find the display's authority under HOME unless XAUTHORITY names it: keep it.
-    const juce::String authorityFile { juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                           .getChildFile (".Xauthority").getFullPathName() };
-    const bool setsAuthority = std::getenv ("XAUTHORITY") == nullptr;
-    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<PrivateHome> home;
+    juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedEditorSize)
 };

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace E2E
+{
+    /** A program started in a process group of its own, as a shell starts a command: a signal
+        can then go to the program alone or to the whole group, as Ctrl-C sends it. Its output
+        goes to a file; the environment is the test program's with some variables changed.
+        Whatever is still running of the group is killed when the object goes. */
+    class GroupedProcess
+    {
+    public:
+        GroupedProcess (const juce::StringArray& commandLine, const juce::StringPairArray& environmentChanges,
+                        const juce::File& outputFile)
+        {
+            // Everything the child uses is made here: between fork and exec a child of a
+            // process with threads may only make async-signal-safe calls.
+            for (const auto& argument : commandLine)
+                arguments.push_back (argument.toStdString());
+
+            for (auto** entry = environ; *entry != nullptr; ++entry)
+            {
+                const std::string text (*entry);
+
+                if (! environmentChanges.containsKey (juce::String (text.substr (0, text.find ('=')))))
+                    environment.push_back (text);
+            }
+
+            for (const auto& key : environmentChanges.getAllKeys())
+                environment.push_back ((key + "=" + environmentChanges[key]).toStdString());
+
+            auto argumentPointers = pointersTo (arguments), environmentPointers = pointersTo (environment);
+            const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
+            pid = ::fork();
+
+            if (pid == 0)
+            {
+                ::setpgid (0, 0);
+
+                if (output >= 0)
+                {
+                    ::dup2 (output, 1);
+                    ::dup2 (output, 2);
+                }
+
+                ::execvpe (argumentPointers[0], argumentPointers.data(), environmentPointers.data());
+                ::_exit (127);
+            }
+
+            // Also here, so that the group exists once the constructor returns.
+            if (pid > 0)
+                ::setpgid (pid, pid);
+
+            if (output >= 0)
+                ::close (output);
+        }
+
+        ~GroupedProcess()
+        {
+            if (pid > 0)
+                ::kill (-pid, SIGKILL);
+
+            if (isRunning())
+                ::waitpid (pid, nullptr, 0);
+        }
+
+        pid_t getPid() const noexcept    { return pid; }
+
+        /** Sends the signal to the program alone, or to its whole process group. */
+        void signal (int signalNumber, bool toWholeGroup) const
+        {
+            ::kill (toWholeGroup ? -pid : pid, signalNumber);
+        }
+
+        /** Waits at most this long for the program to end. */
+        bool waitForExit (int timeoutMs)
+        {
+            for (const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+                 isRunning() && juce::Time::getMillisecondCounter() < end;)
+                juce::Thread::sleep (20);
+
+            return ! isRunning();
+        }
+
+    private:
+        bool isRunning()
+        {
+            if (pid <= 0 || exited)
+                return false;
+
+            exited = ::waitpid (pid, nullptr, WNOHANG) == pid;
+            return ! exited;
+        }
+
+        static std::vector<char*> pointersTo (std::vector<std::string>& texts)
+        {
+            std::vector<char*> pointers;
+
+            for (auto& text : texts)
+                pointers.push_back (text.data());
+
+            pointers.push_back (nullptr);
+            return pointers;
+        }
+
+        std::vector<std::string> arguments, environment;
+        pid_t pid = -1;
+        bool exited = false;
+
+        JUCE_DECLARE_NON_COPYABLE (GroupedProcess)
+    };
+}

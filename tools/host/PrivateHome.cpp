@@ -1,0 +1,187 @@
+#include "PrivateHome.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+    juce::String describeError (int errorNumber)
+    {
+        return juce::String::fromUTF8 (std::strerror (errorNumber));
+    }
+
+    // Reads until the pipe closes (its other end is held by the process that made the folder
+    // alone), then removes the folder, given as $1.
+    constexpr const char* watcherScript = "while read -r line; do :; done; rm -rf -- \"$1\"";
+}
+
+PrivateHome::PrivateHome()
+{
+    const auto* tmp = std::getenv ("TMPDIR");
+    const auto base = juce::File::getCurrentWorkingDirectory().getChildFile (tmp != nullptr && *tmp != 0 ? tmp : "/tmp");
+    auto path = base.getChildFile ("qvextrel-home-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (path.data()) == nullptr)
+    {
+        error = "cannot make a private home folder in " + base.getFullPathName() + ": " + describeError (errno);
+        return;
+    }
+
+    folder = juce::File (juce::String::fromUTF8 (path.c_str()));
+
+    if (! startWatcher())
+    {
+        folder.deleteRecursively();
+        folder = juce::File();
+        return;
+    }
+
+    const auto* home = std::getenv ("HOME");
+
+    if (home != nullptr)
+        previousHome = juce::String::fromUTF8 (home);
+
+    // X clients find the display's authority under HOME unless XAUTHORITY names it: keep it.
+    if (std::getenv ("XAUTHORITY") == nullptr)
+    {
+        setsAuthority = true;
+        const auto authority = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Xauthority");
+        ::setenv ("XAUTHORITY", authority.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+PrivateHome::~PrivateHome()
+{
+    if (folder == juce::File())
+        return;
+
+    if (previousHome.has_value())
+        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+
+    if (setsAuthority)
+        ::unsetenv ("XAUTHORITY");
+
+    folder.deleteRecursively();
+    stopWatcher();
+}
+
+bool PrivateHome::startWatcher()
+{
+    // Everything the child needs is made here: between fork and exec a child of a process
+    // with threads may only make async-signal-safe calls (no allocation, no locks).
+    const auto pathText = folder.getFullPathName().toStdString();
+    char shell[] = "/bin/sh", dashC[] = "-c", name[] = "qvextrel-home-watcher";
+    std::string script (watcherScript);
+    char* const arguments[] = { shell, dashC, script.data(), name, const_cast<char*> (pathText.c_str()), nullptr };
+
+    int watchPipe[2] = { -1, -1 }, execPipe[2] = { -1, -1 };
+
+    // execPipe reports a failed exec: it closes without a word when the exec succeeds.
+    if (::pipe2 (watchPipe, O_CLOEXEC) != 0 || ::pipe2 (execPipe, O_CLOEXEC) != 0)
+    {
+        error = "cannot start the watcher of the private home folder: " + describeError (errno);
+
+        for (auto fd : { watchPipe[0], watchPipe[1], execPipe[0], execPipe[1] })
+            if (fd >= 0)
+                ::close (fd);
+
+        return false;
+    }
+
+    // Signals wait until the child ignores them: a Ctrl-C right now must not end it.
+    sigset_t allSignals, previousMask;
+    ::sigfillset (&allSignals);
+    ::pthread_sigmask (SIG_BLOCK, &allSignals, &previousMask);
+
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        // Out of the process group, so that Ctrl-C and the like, which reach the whole group,
+        // leave it running; and deaf to the usual signals besides.
+        ::setpgid (0, 0);
+
+        for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
+            ::signal (signalNumber, SIG_IGN);
+
+        ::sigprocmask (SIG_SETMASK, &previousMask, nullptr);
+
+        const auto nullDevice = ::open ("/dev/null", O_RDWR);
+
+        if (::dup2 (watchPipe[0], 0) < 0 || nullDevice < 0 || ::dup2 (nullDevice, 1) < 0 || ::dup2 (nullDevice, 2) < 0)
+        {
+            const auto failure = errno;
+            [[maybe_unused]] const auto written = ::write (execPipe[1], &failure, sizeof (failure));
+            ::_exit (127);
+        }
+
+        // Holds nothing of the parent's open (its output, its X connection) but the report pipe,
+        // which closes on exec.
+        ::close_range (3, static_cast<unsigned int> (execPipe[1] - 1), 0);
+        ::close_range (static_cast<unsigned int> (execPipe[1] + 1), ~0u, 0);
+
+        ::execve (shell, arguments, environ);
+
+        const auto failure = errno;
+        [[maybe_unused]] const auto written = ::write (execPipe[1], &failure, sizeof (failure));
+        ::_exit (127);
+    }
+
+    const auto forkError = errno;
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    ::close (watchPipe[0]);
+    ::close (execPipe[1]);
+
+    int execError = 0;
+    ssize_t bytesRead = 0;
+
+    if (pid > 0)
+        while ((bytesRead = ::read (execPipe[0], &execError, sizeof (execError))) < 0 && errno == EINTR) {}
+
+    ::close (execPipe[0]);
+
+    if (pid < 0 || bytesRead > 0)
+    {
+        error = "cannot start the watcher of the private home folder: " + describeError (pid < 0 ? forkError : execError);
+        ::close (watchPipe[1]);
+
+        if (pid > 0)
+            while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR) {}
+
+        return false;
+    }
+
+    watcherPipe = watchPipe[1];
+    watcher = pid;
+    return true;
+}
+
+void PrivateHome::stopWatcher()
+{
+    // The watcher sees the pipe close, removes what is left (nothing) and ends.
+    ::close (watcherPipe);
+
+    // A forked copy of this process (that has not run exec) may hold the pipe open a while:
+    // the watcher is then left to end by itself.
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const auto result = ::waitpid (watcher, nullptr, WNOHANG);
+
+        if (result != 0 && ! (result < 0 && errno == EINTR))
+            return;
+
+        juce::Thread::sleep (5);
+    }
+}
