@@ -1,32 +1,93 @@
-# JUCE 7.0.5's VST3 wrapper keeps the host's run loops in a std::multiset (one entry per open
-# editor window) and unregisters a closing window with "hostRunLoops.erase (runLoop)", which
-# erases every entry of that run loop. A host has one run loop for all windows, so closing one
-# window of the plug-in left the others without timers, repaints or keys. Later JUCE versions
-# erase a single entry.
+# The plug-in's VST3 module is compiled from a copy of JUCE 7.0.5's juce_audio_plugin_client
+# module, made here in the build folder, with a few statements of its VST3 wrapper replaced.
+# Every other target, and every other JUCE module, keeps using the installed sources.
+# Configuring stops when a statement is not found exactly as expected (another JUCE), so that
+# no workaround can vanish unnoticed.
 #
-# The plug-in's VST3 module is therefore compiled from a copy of the juce_audio_plugin_client
-# module, made here in the build folder with that one statement replaced. Every other target,
-# and every other JUCE module, keeps using the installed sources. Configuring stops when the
-# statement is not found (another JUCE), so the workaround cannot vanish unnoticed.
+# - Run loops: the wrapper keeps the host's run loops in a std::multiset (one entry per open
+#   editor window) and unregisters a closing window with "hostRunLoops.erase (runLoop)", which
+#   erases every entry of that run loop. A host has one run loop for all windows, so closing one
+#   window of the plug-in left the others without timers, repaints or keys. Later JUCE versions
+#   erase a single entry.
+#
+# - Restart after a state: setComponentState calls the host's restartComponent
+#   (kParamValuesChanged) before it returns. A host may hold a lock of its own around
+#   setComponentState that its restartComponent takes again (Ardour 7.3 loading one of its
+#   presets hangs for good). The request is posted to JUCE's message queue instead, for every
+#   host: it still reaches the host, just after the call, and on the host's thread when the
+#   host drives the plug-in's run loop. The posted call keeps the controller alive and does
+#   nothing once the host has released its component handler.
+#
+# - X errors: JUCE installs no X error handler in a plug-in, so an error of its requests (a
+#   focus change that queries a window another client has just destroyed) went to the host's
+#   handler, which may end the host. Every entry from the host through which JUCE talks to the
+#   server on the host's thread (the run loop's file descriptor callback and the view's
+#   attached, removed, onSize and setContentScaleFactor) runs inside the plug-in's own error
+#   trap (ui/ScopedXErrorTrap.h). The view's calls are rare and end with a round trip, so that
+#   no error of theirs arrives later; the run loop's callback, which runs for every event, ends
+#   without one (what it left queued arrives at a later callback, also trapped).
+
+# Replaces the one occurrence of `statement` in the text held by the variable `textVar`;
+# stops configuring when the statement is missing or found more than once.
+function(qvextrel_replace_statement textVar file statement replacement purpose)
+    string(FIND "${${textVar}}" "${statement}" first)
+    string(FIND "${${textVar}}" "${statement}" last REVERSE)
+
+    if(first EQUAL -1 OR NOT first EQUAL last)
+        message(FATAL_ERROR "${file} does not contain this exactly once:\n${statement}\n"
+                            "This is not the JUCE 7.0.5 whose VST3 wrapper the build patches "
+                            "(cmake/PatchedVst3Wrapper.cmake, ${purpose}). Check whether this JUCE "
+                            "still needs that patch, and adapt or remove it.")
+    endif()
+
+    string(REPLACE "${statement}" "${replacement}" text "${${textVar}}")
+    set(${textVar} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Puts a line at the start of the body of the wrapper's function with this signature line.
+function(qvextrel_insert_at_start_of textVar file signature indent line purpose)
+    qvextrel_replace_statement(${textVar} "${file}" "${signature}\n${indent}{\n"
+                               "${signature}\n${indent}{\n${indent}    ${line}\n" "${purpose}")
+    set(${textVar} "${${textVar}}" PARENT_SCOPE)
+endfunction()
+
 function(qvextrel_use_patched_vst3_wrapper)
     set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
     set(copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
     set(wrapper "VST3/juce_VST3_Wrapper.cpp")
+    set(file "${module}/${wrapper}")
 
-    set(faulty "hostRunLoops.erase (runLoop);")
-    set(fixed "if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end()) hostRunLoops.erase (it);")
+    file(READ "${file}" text)
 
-    file(READ "${module}/${wrapper}" text)
-    string(FIND "${text}" "${faulty}" position)
+    qvextrel_replace_statement(text "${file}"
+        "hostRunLoops.erase (runLoop);"
+        "if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end()) hostRunLoops.erase (it);"
+        "closing one window unregisters every window's run loop")
 
-    if(position EQUAL -1)
-        message(FATAL_ERROR "${module}/${wrapper} does not contain \"${faulty}\": this is not the JUCE "
-                            "7.0.5 that the build patches (cmake/PatchedVst3Wrapper.cmake). Check whether "
-                            "this JUCE still erases every registration of a run loop when one window closes, "
-                            "and adapt or remove the patch.")
-    endif()
+    qvextrel_replace_statement(text "${file}"
+        "        if (auto* handler = getComponentHandler())\n            handler->restartComponent (Vst::kParamValuesChanged);\n"
+        "        MessageManager::callAsync ([controller = VSTComSmartPtr<JuceVST3EditController> { this }]\n        {\n            if (auto* handler = controller->getComponentHandler())\n                handler->restartComponent (Vst::kParamValuesChanged);\n        });\n"
+        "setComponentState restarts the component before it returns")
 
-    string(REPLACE "${faulty}" "${fixed}" text "${text}")
+    set(purpose "X errors of the plug-in reach the host's error handler")
+    qvextrel_replace_statement(text "${file}"
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"${PROJECT_SOURCE_DIR}/ui/ScopedXErrorTrap.h\"\n"
+        "${purpose}")
+    qvextrel_replace_statement(text "${file}"
+        "        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);\n"
+        "        const ScopedXErrorTrap xErrorTrap { ScopedXErrorTrap::getJuceConnection() };\n        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);\n"
+        "${purpose}")
+
+    set(viewTrap "const ScopedXErrorTrap xErrorTrap { ScopedXErrorTrap::getJuceConnection(), ScopedXErrorTrap::End::sync };")
+
+    foreach(signature
+            "tresult PLUGIN_API attached (void* parent, FIDString type) override"
+            "tresult PLUGIN_API removed() override"
+            "tresult PLUGIN_API onSize (ViewRect* newSize) override"
+            "tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override")
+        qvextrel_insert_at_start_of(text "${file}" "        ${signature}" "        " "${viewTrap}" "${purpose}")
+    endforeach()
 
     # file(READ) drops the carriage returns of JUCE's CRLF lines: the patched wrapper has LF
     # line ends, which changes nothing for the compiler.

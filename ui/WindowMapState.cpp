@@ -1,4 +1,5 @@
 #include "WindowMapState.h"
+#include "ScopedXErrorTrap.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <X11/Xlib.h>
@@ -54,7 +55,11 @@ bool WindowMapState::isViewable (const juce::Component& component)
 
     XWindowAttributes attributes {};
 
-    // A window that the server does not know (any more) answers with a failed status.
+    // A window that the server does not know (any more) answers with a failed status, after a
+    // BadWindow error that must not reach the host's error handler. The request waits for its
+    // reply, so the error comes within the trap.
+    const ScopedXErrorTrap errorTrap { display };
+
     if (XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) == 0)
         return true;
 

@@ -91,6 +91,61 @@ namespace X11Observation
         return found;
     }
 
+    bool isFocusBelow (void* window)
+    {
+        const Connection connection;
+
+        if (connection.display == nullptr || window == nullptr)
+            return false;
+
+        ::Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus (connection.display, &focus, &revertTo);
+
+        if (focus == toWindow (window))
+            return false;
+
+        std::set<::Window> below;
+        addWindowAndDescendants (connection.display, toWindow (window), below);
+        return below.count (focus) != 0;
+    }
+
+    WindowFrame::WindowFrame (void* window, juce::Rectangle<int> windowArea)
+        : display (X11Support::openDisplay())
+    {
+        auto* connection = static_cast<::Display*> (display);
+
+        if (connection == nullptr || window == nullptr)
+            return;
+
+        // Room for a title bar above the window.
+        constexpr int titleHeight = 20;
+        frame = XCreateSimpleWindow (connection, DefaultRootWindow (connection), windowArea.getX(), windowArea.getY(),
+                                     static_cast<unsigned int> (windowArea.getWidth()),
+                                     static_cast<unsigned int> (windowArea.getHeight() + titleHeight), 0, 0, 0);
+        XReparentWindow (connection, toWindow (window), frame, 0, titleHeight);
+        XMapWindow (connection, frame);
+        XSync (connection, False);
+    }
+
+    WindowFrame::~WindowFrame()
+    {
+        destroy();
+
+        if (display != nullptr)
+            XCloseDisplay (static_cast<::Display*> (display));
+    }
+
+    void WindowFrame::destroy()
+    {
+        if (display == nullptr || frame == 0)
+            return;
+
+        XDestroyWindow (static_cast<::Display*> (display), frame);
+        XSync (static_cast<::Display*> (display), False);
+        frame = 0;
+    }
+
     juce::Rectangle<int> getSize (void* window)
     {
         const Connection connection;

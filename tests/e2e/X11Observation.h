@@ -20,6 +20,34 @@ namespace X11Observation
     /** The window's size; empty when the window cannot be read. */
     juce::Rectangle<int> getSize (void* window);
 
+    /** Whether the keyboard focus is on a window below this one (not on the window itself). */
+    bool isFocusBelow (void* window);
+
+    /** A frame around a top-level window, as a window manager puts one around each window it
+        manages, made on a connection of its own (the frame lives as long as that connection):
+        the window is put into it and the frame is shown. */
+    class WindowFrame
+    {
+    public:
+        WindowFrame (void* window, juce::Rectangle<int> windowArea);
+        ~WindowFrame();
+
+        bool isValid() const noexcept    { return display != nullptr && frame != 0; }
+
+        /** The frame's connection to the display (an Xlib Display*). */
+        void* getConnection() const noexcept    { return display; }
+
+        /** Destroys the frame, and with it every window inside, as a window manager's frame
+            goes with its window; returns when the server has done it. */
+        void destroy();
+
+    private:
+        void* display = nullptr;
+        unsigned long frame = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (WindowFrame)
+    };
+
     /** Counts the images (core PutImage and MIT-SHM's ShmPutImage requests) that any client
         sends to a window or to the windows below it at the start: how the repaints of a JUCE
         window reach the screen. Records through the server's RECORD extension. */
