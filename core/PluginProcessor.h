@@ -76,6 +76,7 @@ public:
         (checked and replaced under the lock): a closing window hands back what it shows
         without overwriting a restore that it never applied. */
     void replaceDisplaySettingsUnlessRestoredSince (const juce::ValueTree& newSettings, int restoreCount);
+
     void setDisplaySetting (const juce::Identifier& key, const juce::var& value);
 
     /** Counts the state restores that replaced the display settings. An open window compares

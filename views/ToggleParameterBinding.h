@@ -40,7 +40,7 @@ private:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override               { updateTimer(); }
-    void componentVisibilityChanged() override         { updateTimer(); }
+    void componentVisibilityChanged() override         {}
     void componentVisibilityChanged (juce::Component& changed) override;
 
     bool isWindowShowing() const;
