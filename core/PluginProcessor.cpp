@@ -218,6 +218,15 @@ void qVextrelAudioProcessor::replaceDisplaySettings (const juce::ValueTree& newS
     displaySettings = std::move (copy);
 }
 
+void qVextrelAudioProcessor::replaceDisplaySettingsUnlessRestoredSince (const juce::ValueTree& newSettings, int restoreCount)
+{
+    auto copy = newSettings.createCopy();
+    const std::lock_guard<std::mutex> lock (displaySettingsLock);
+
+    if (displaySettingsRestores.load() == restoreCount)
+        displaySettings = std::move (copy);
+}
+
 void qVextrelAudioProcessor::setDisplaySetting (const juce::Identifier& key, const juce::var& value)
 {
     const std::lock_guard<std::mutex> lock (displaySettingsLock);

@@ -71,6 +71,12 @@ public:
         lock (never taken on the audio thread) and readers get a copy of the whole tree. */
     juce::ValueTree getDisplaySettings() const;
     void replaceDisplaySettings (const juce::ValueTree& newSettings);
+
+    /** Replaces the display settings only while no restore beyond the given count has come
+        (checked and replaced under the lock): a closing window hands back what it shows
+        without overwriting a restore that it never applied. */
+    void replaceDisplaySettingsUnlessRestoredSince (const juce::ValueTree& newSettings, int restoreCount);
+
     void setDisplaySetting (const juce::Identifier& key, const juce::var& value);
 
     /** Counts the state restores that replaced the display settings. An open window compares

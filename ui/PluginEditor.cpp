@@ -327,17 +327,16 @@ qVextrelAudioProcessorEditor::~qVextrelAudioProcessorEditor()
     stopTimer();
     removeKeyListener (this);
 
+    // A restore that this window has not shown yet (a host reverting the project and closing
+    // the window at once) is newer than what the window shows: it stays as the host gave it.
     if (presetManager.getDisplayState)
-        pluginProcessor.replaceDisplaySettings (presetManager.getDisplayState());
+        pluginProcessor.replaceDisplaySettingsUnlessRestoredSince (presetManager.getDisplayState(),
+                                                                   appliedDisplaySettingsRestores);
 
     presetManager.getDisplayState = nullptr;
     presetManager.applyDisplayState = nullptr;
 
-    // Once the window is gone nothing on screen could switch these off again: an audition
-    // gesture still held would keep filtering the output, and the reference would leave the
-    // side chain in place of the mix in every bounce made with the window closed.
-    endAuditions();
-    setReference (false);
+    returnOutputToTheMix();
 
     pluginProcessor.setGhostSink (nullptr);
     pluginProcessor.removeAudioSink (&meteringPanel);
@@ -363,10 +362,15 @@ qVextrelAudioProcessorEditor::~qVextrelAudioProcessorEditor()
     releaseLookAndFeel();
 }
 
-void qVextrelAudioProcessorEditor::endAuditions()
+void qVextrelAudioProcessorEditor::returnOutputToTheMix()
 {
+    // Once the window is gone or hidden nothing on screen could switch these off again: an
+    // audition gesture still held would keep filtering the output, and the reference would
+    // leave the side chain in place of the mix in everything played or bounced meanwhile.
     pluginProcessor.dsp.setFrequencyAudition (false, 1000.0f, 1.0f);
     pluginProcessor.dsp.setBandAudition (false, 1000.0f, 1.0f);
+    footerBar.setReferenceState (false);
+    setReference (false);
 }
 
 void qVextrelAudioProcessorEditor::writeWindowSettings()

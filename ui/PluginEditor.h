@@ -156,8 +156,8 @@ private:
     void followWindowViewability();
     void savePresetDialogFinished (int result, juce::AlertWindow* window);
 
-    // Closing.
-    void endAuditions();
+    // Closing, and the host hiding the window.
+    void returnOutputToTheMix();
     void writeWindowSettings();
     void releaseLookAndFeel();
 

@@ -298,8 +298,10 @@ void qVextrelAudioProcessorEditor::applyRestoredDisplaySettings()
 
 void qVextrelAudioProcessorEditor::followWindowViewability()
 {
-    // A host may hide the window by unmapping it while the editor lives on; the views then
-    // analyse and paint nothing until it is shown again.
+    // A host may hide the window by unmapping it while the editor lives on (its close button
+    // does, in some DAWs); the views then analyse and paint nothing until it is shown again, and
+    // the output goes back to the mix as when the window closes. A window merely covered by
+    // others stays viewable.
     const auto viewable = WindowMapState::isViewable (*this);
 
     if (viewable == windowViewable)
@@ -309,6 +311,9 @@ void qVextrelAudioProcessorEditor::followWindowViewability()
 
     for (auto* view : std::initializer_list<AudioVisualizerBase*> { &spectrumAnalyzer, &oscilloscope, &meteringPanel })
         view->setWindowViewable (viewable);
+
+    if (! viewable)
+        returnOutputToTheMix();
 }
 
 void qVextrelAudioProcessorEditor::sidechainConnectionChanged (bool connected)

@@ -34,7 +34,7 @@ public:
     /** Binds the toggle state to the parameter in both directions, replacing any binding; the
         state takes the parameter's value at once. An ID the tree does not hold leaves the
         button unbound. Host automation on the audio thread reaches the button through a timer
-        while it is showing (see ToggleParameterBinding). */
+        while its window is showing (see ToggleParameterBinding). */
     void attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
 
 protected:

@@ -6,11 +6,15 @@ ToggleParameterBinding::ToggleParameterBinding (juce::RangedAudioParameter& para
       parameter (parameterToUse),
       button (buttonToUse),
       undoManager (undoManagerToUse),
-      messageThread (juce::Thread::getCurrentThreadId()),
-      latestValue (parameterToUse.getValue())
+      messageThread (juce::Thread::getCurrentThreadId())
 {
-    bringButtonInStep();
+    // Listening before reading: a change made in between is not lost. When one has already
+    // been stored, it is at least as new as the value read here, which then yields to it.
     parameter.addListener (this);
+    auto none = noValue;
+    latestValue.compare_exchange_strong (none, parameter.getValue());
+
+    bringButtonInStep();
     button.addListener (this);
     updateTimer();
 }
@@ -54,12 +58,30 @@ void ToggleParameterBinding::buttonClicked (juce::Button*)
 
 void ToggleParameterBinding::timerCallback()
 {
+    // A window taken off the screen tells no listener: the timer notices it here.
+    if (! isWindowShowing())
+    {
+        stopTimer();
+        return;
+    }
+
     bringButtonInStep();
+}
+
+void ToggleParameterBinding::componentVisibilityChanged (juce::Component& changed)
+{
+    juce::ComponentMovementWatcher::componentVisibilityChanged (changed);
+    updateTimer();
+}
+
+bool ToggleParameterBinding::isWindowShowing() const
+{
+    return button.getTopLevelComponent()->isShowing();
 }
 
 void ToggleParameterBinding::updateTimer()
 {
-    if (button.isShowing())
+    if (isWindowShowing())
     {
         bringButtonInStep();
         startTimer (timerIntervalMs);

@@ -12,9 +12,10 @@
     new transaction of the undo manager when there is one. A parameter change made on the thread
     that created the binding (the message thread) reaches the button at once; one made on any
     other thread (host automation on the audio thread) only stores the value in an atomic, and a
-    timer brings the button in step while it is showing: no lock, no allocation, no posted
-    message on that thread. While the button is not showing the timer does not run; the button
-    catches up as soon as it is shown again. */
+    timer brings the button in step while its window is showing: no lock, no allocation, no
+    posted message on that thread. The button's owner hears each change as a click, so it
+    follows too while the button itself is hidden (a bar hidden inside the window). While the
+    window is not showing the timer does not run; the button catches up as soon as it shows. */
 class ToggleParameterBinding final : private juce::AudioProcessorParameter::Listener,
                                      private juce::Button::Listener,
                                      private juce::ComponentMovementWatcher,
@@ -34,12 +35,15 @@ private:
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
 
+    // The watcher reports changes of the button's own showing state only, which stays false
+    // while a parent is hidden: every visibility change of the button or a parent is taken.
     using juce::ComponentMovementWatcher::componentMovedOrResized;
-    using juce::ComponentMovementWatcher::componentVisibilityChanged;
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override               { updateTimer(); }
-    void componentVisibilityChanged() override         { updateTimer(); }
+    void componentVisibilityChanged() override         {}
+    void componentVisibilityChanged (juce::Component& changed) override;
 
+    bool isWindowShowing() const;
     void updateTimer();
     void bringButtonInStep();
 
@@ -47,7 +51,8 @@ private:
     juce::Button& button;
     juce::UndoManager* const undoManager;
     const juce::Thread::ThreadID messageThread;
-    std::atomic<float> latestValue;
+    static constexpr float noValue = -1.0f;
+    std::atomic<float> latestValue { noValue };
     bool applyingParameter = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleParameterBinding)

@@ -1,7 +1,7 @@
 // The open window as a DAW lives with it, through the built bundle: the project saved while the
-// window is open, a state restored into an open window, the window hidden by the host, and the
-// reference switch left on when the window closes. Needs an X display with XTEST and RECORD
-// (Xvfb has both).
+// window is open, a state restored into an open window (also just before it closes), the window
+// hidden by the host, and the reference switch left on when the window closes or is hidden.
+// Needs an X display with XTEST and RECORD (Xvfb has both).
 #include "HostedEditorSupport.h"
 #include "X11Observation.h"
 #include "host/EditorSession.h"
@@ -18,6 +18,7 @@ namespace
     constexpr int footerY = 550;
     constexpr int channelPillX = 54, scalePillX = 540, divisionPillX = 608;
     const juce::Rectangle<int> footerAndHintBar { 0, 520, 1100, 80 };
+    const juce::Rectangle<int> referenceSwitch { 252, 536, 64, 28 };
 
     /** Opens the pill's menu with a click and picks the item, as a user does. */
     void pickFromFooterPill (EditorSession& session, AudioFeed& audio, int pillX, int itemIndex, int numItems)
@@ -163,6 +164,30 @@ namespace
         expectFirstSampleAfterSilence (*plugin, { "L/R", 1, 0.0f, 0.25f });
     }
 
+    // Reverting a project restores the state and closes the window at once, before the window's
+    // next tick: the project keeps the restored settings and the engine their channel mode.
+    TEST (HostedEditorInProject, StateRestoredJustBeforeTheWindowClosesIsKept)
+    {
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        settingsFile().deleteFile();
+        const auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        setParameter (*plugin, midIndex, "Off");
+        const auto restored = withDisplaySettings (plugin->saveState(), { { "channelMode", 1 }, { "viewMode", 1 } });
+
+        EditorSession session (plugin->getInstance());
+        ASSERT_TRUE (session.isOpen()) << session.getError();
+        session.run (400);
+
+        plugin->restoreState (restored);
+        session.close();
+
+        expectDisplaySettings (plugin->saveState(), { { "channelMode", 1 }, { "viewMode", 1 } });
+        expectFirstSampleAfterSilence (*plugin, { "L/R", 1, 0.0f, 0.25f });
+    }
+
     // A DAW hides the plug-in's window by unmapping its own window around it and keeps the
     // editor; what the window still sends to the screen shows whether its views keep working.
     TEST (HostedEditorInProject, WindowHiddenByTheHostPaintsNothingUntilShownAgain)
@@ -233,5 +258,48 @@ namespace
         }
 
         expectConstant (renderMix(), 0.5f, 0.25f, 1.0e-5f);
+    }
+
+    // Some DAWs' close buttons only hide the window and keep the editor: the output goes back to
+    // the mix as when the window closes, and the window shows REF off when it comes back.
+    TEST (HostedEditorInProject, WindowHiddenByTheHostSwitchesTheReferenceOff)
+    {
+        if (! canDriveWindows())
+            GTEST_SKIP() << "needs an X display with XTEST: run under xvfb-run";
+
+        settingsFile().deleteFile();
+        const auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->setSidechainEnabled (true));
+
+        const auto sidechain = makeConstant (0.125f, -0.375f, static_cast<int> (plugin->getSampleRate() * 0.2));
+        const auto renderMix = [&] { return renderSettled (*plugin, 0.5f, 0.25f, &sidechain); };
+
+        EditorSession session (plugin->getInstance());
+        ASSERT_TRUE (session.isOpen()) << session.getError();
+        auto* window = session.getNativeWindowHandle();
+        session.run (300, [&] { renderMix(); });
+        const auto referenceOff = session.capture();
+
+        ASSERT_TRUE (X11Support::clickAt (window, 4, 300));
+        session.run (100, [&] { renderMix(); });
+        ASSERT_TRUE (X11Support::typeCharacter ('r'));
+        session.run (100, [&] { renderMix(); });
+        expectConstant (renderMix(), 0.125f, -0.375f, 1.0e-5f);
+
+        const auto referenceOn = session.capture();
+        ASSERT_TRUE (referenceOff.isValid() && referenceOn.isValid());
+        const auto switchedOn = countDifferingPixels (referenceOff, referenceOn, referenceSwitch);
+        ASSERT_GT (switchedOn, 50) << "REF does not show on";
+
+        ASSERT_TRUE (X11Observation::setMapped (window, false));
+        session.run (1000, [&] { renderMix(); });
+        expectConstant (renderMix(), 0.5f, 0.25f, 1.0e-5f);
+
+        ASSERT_TRUE (X11Observation::setMapped (window, true));
+        session.run (300, [&] { renderMix(); });
+        const auto shownAgain = session.capture();
+        ASSERT_TRUE (shownAgain.isValid());
+        EXPECT_LT (countDifferingPixels (referenceOff, shownAgain, referenceSwitch), switchedOn / 10) << "REF still shows on";
     }
 }

@@ -1,6 +1,7 @@
 // The open window and the host's project: every display change reaches the project at once, a
-// state that the host restores while the window is open reaches the window, and a window that
-// the host hides stops its views until it is shown again.
+// state that the host restores while the window is open reaches the window (or, when the window
+// closes first, stays as restored), and a window that the host hides stops its views until it
+// is shown again and gives the output back to the mix.
 #include "EditorTestSupport.h"
 #include "NativeHostWindow.h"
 #include "core/ChannelMode.h"
@@ -173,6 +174,24 @@ namespace
         EXPECT_EQ (processor.dsp.getChannelMode(), ChannelMode::leftRight);
     }
 
+    // Reverting a project restores the state and closes the window before its next tick: the
+    // restore stays in the tree exactly as the host gave it, and the engine keeps its mode.
+    TEST_F (EditorInProject, StateRestoredJustBeforeClosingStaysAsRestored)
+    {
+        const auto restored = stateWithDisplaySettings ({ { &DisplayState::channelMode, ChannelMode::leftRight },
+                                                          { &DisplayState::viewMode, 1 } });
+        OpenEditor editor (processor);
+        pick (editor->getFooterBar().channelPill, ChannelMode::tonalTransient);
+
+        processor.setStateInformation (restored.getData(), static_cast<int> (restored.getSize()));
+        const auto asRestored = processor.getDisplaySettings();
+        editor.close();
+
+        EXPECT_TRUE (processor.getDisplaySettings().isEquivalentTo (asRestored))
+            << processor.getDisplaySettings().toXmlString();
+        EXPECT_EQ (processor.dsp.getChannelMode(), ChannelMode::leftRight);
+    }
+
     //==============================================================================
     /** What one view did with a stretch of audio: how often it was repainted and whether its
         analysis moved on. */
@@ -279,5 +298,75 @@ namespace
 
             editor->removeFromDesktop();
         }
+    }
+
+    // A DAW's close button may only hide the window: nothing on screen could end an audition or
+    // the reference then, so hiding does what closing does for the output. Covered by another
+    // window, the editor stays viewable and keeps them.
+    TEST_F (EditorInProject, HiddenHostWindowEndsAuditionsAndTheReferenceButACoveredOneKeepsThem)
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        NativeHostWindow host (1100, 600);
+        ASSERT_TRUE (host.isValid());
+        OpenEditor editor (processor);
+        auto& spectrum = editor->getSpectrumAnalyzer();
+        auto& reference = editor->getFooterBar().refButton;
+        editor->addToDesktop (0, host.getHandle());
+        editor->setVisible (true);
+        pumpMessages (100);
+
+        const auto listenThroughTheWindow = [&]
+        {
+            processor.sidechainConnected = true;
+            editor->timerCallback();
+
+            if (! reference.getToggleState())
+            {
+                ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('r'), editor.get()));
+            }
+
+            spectrum.onFrequencyAudition (true, 440.0f, 4.0f);
+            spectrum.onBandAudition (true, 1000.0f, 0.7f);
+        };
+
+        const auto expectListening = [&] (bool listening)
+        {
+            EXPECT_EQ (processor.referenceMode.load(), listening);
+            EXPECT_EQ (reference.getToggleState(), listening);
+            EXPECT_EQ (processor.dsp.getFrequencyAudition().isEnabled(), listening);
+            EXPECT_EQ (processor.dsp.getBandAudition().isEnabled(), listening);
+        };
+
+        listenThroughTheWindow();
+        {
+            SCOPED_TRACE ("covered");
+            NativeHostWindow cover (1100, 600);
+            editor->timerCallback();
+            expectListening (true);
+        }
+
+        host.setMapped (false);
+        editor->timerCallback();
+        {
+            SCOPED_TRACE ("hidden by the host");
+            expectListening (false);
+        }
+
+        host.setMapped (true);
+        editor->timerCallback();
+        {
+            SCOPED_TRACE ("shown again");
+            expectListening (false);
+        }
+
+        listenThroughTheWindow();
+        {
+            SCOPED_TRACE ("switched on again after showing");
+            expectListening (true);
+        }
+
+        editor->removeFromDesktop();
     }
 }

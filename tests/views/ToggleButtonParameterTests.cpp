@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -113,8 +114,50 @@ TEST_F (ToggleButtonParameterTest, AClickIsOneChangeGestureAndAHostChangeIsNotWr
     EXPECT_FALSE (button.getToggleState());
 }
 
+// A parameter that the host's audio thread changes while the binding reads its value: the
+// change is made and announced before the read returns the value it had.
+class ParameterChangedWhileRead final : public juce::RangedAudioParameter
+{
+public:
+    ParameterChangedWhileRead() : juce::RangedAudioParameter (juce::ParameterID { "changedWhileRead", 1 }, "Changed") {}
+
+    mutable bool changeAtNextRead = false;
+
+    float getValue() const override
+    {
+        const auto before = value.load();
+
+        if (std::exchange (changeAtNextRead, false))
+            std::thread ([this] { const_cast<ParameterChangedWhileRead*> (this)->setValueNotifyingHost (1.0f); }).join();
+
+        return before;
+    }
+
+    void setValue (float newValue) override                          { value = newValue; }
+    float getDefaultValue() const override                           { return 0.0f; }
+    float getValueForText (const juce::String& text) const override  { return text.getFloatValue(); }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override    { return range; }
+
+private:
+    mutable std::atomic<float> value { 0.0f };
+    juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f };
+};
+
+TEST_F (ToggleButtonParameterTest, AChangeWhileTheBindingReadsTheValueIsNotLost)
+{
+    ParameterChangedWhileRead changing;
+    changing.changeAtNextRead = true;
+
+    {
+        const ToggleParameterBinding binding (changing, button, nullptr);
+        EXPECT_FALSE (changing.changeAtNextRead) << "the binding read no value";
+        EXPECT_TRUE (button.getToggleState()) << "the change made during the read";
+    }
+}
+
 // Host automation arrives on the audio thread. There the binding only stores the value; the
-// button follows through its timer on the message thread, and only while it is showing.
+// button follows through its timer on the message thread while its window is showing, also
+// while the bar that holds it is hidden (the editor's compact mode hides its footer).
 TEST_F (ToggleButtonParameterTest, ChangesFromAnotherThreadReachTheButtonThroughItsTimerWhileShowing)
 {
     if (! testing_helpers::hasDisplay())
@@ -137,33 +180,53 @@ TEST_F (ToggleButtonParameterTest, ChangesFromAnotherThreadReachTheButtonThrough
     someTicks();
     EXPECT_TRUE (button.getToggleState()) << "nothing reaches a button that is not showing";
 
-    // Shown in a window: the button catches up at once and follows from then on.
-    juce::Component window;
+    // Shown in a bar of a window: the button catches up at once and follows from then on.
+    juce::Component window, bar;
     window.setBounds (0, 0, 120, 40);
+    bar.setBounds (0, 0, 120, 40);
     button.setBounds (0, 0, 120, 40);
-    window.addAndMakeVisible (button);
+    bar.addAndMakeVisible (button);
+    window.addAndMakeVisible (bar);
     window.addToDesktop (0);
     window.setVisible (true);
     EXPECT_FALSE (button.getToggleState());
 
-    for (const auto on : { true, false, true })
+    const auto expectFollowing = [&] (std::initializer_list<bool> states)
     {
-        fromAudioThread (on);
-        someTicks();
-        EXPECT_EQ (button.getToggleState(), on);
-    }
+        for (const auto on : states)
+        {
+            fromAudioThread (on);
+            someTicks();
+            EXPECT_EQ (button.getToggleState(), on);
+        }
+    };
 
+    expectFollowing ({ true, false, true });
     EXPECT_EQ (clicks, 4) << "each change reaches the owner as a click";
+
+    {
+        SCOPED_TRACE ("the bar hidden in the showing window");
+        bar.setVisible (false);
+        expectFollowing ({ false, true, false });
+        EXPECT_EQ (clicks, 7);
+        bar.setVisible (true);
+    }
 
     // The window hidden: its button no longer follows, until it is shown again.
     window.setVisible (false);
+    fromAudioThread (true);
+    someTicks();
+    EXPECT_FALSE (button.getToggleState());
+
+    window.setVisible (true);
+    EXPECT_TRUE (button.getToggleState());
+
+    // Taken off the screen, which tells no listener: the button stops following all the same.
+    window.removeFromDesktop();
     fromAudioThread (false);
     someTicks();
     EXPECT_TRUE (button.getToggleState());
 
-    window.setVisible (true);
-    EXPECT_FALSE (button.getToggleState());
-
-    window.removeFromDesktop();
-    window.removeChildComponent (&button);
+    window.removeChildComponent (&bar);
+    bar.removeChildComponent (&button);
 }
