@@ -58,14 +58,17 @@ void ToggleParameterBinding::buttonClicked (juce::Button*)
 
 void ToggleParameterBinding::timerCallback()
 {
-    // A window taken off the screen tells no listener: the timer notices it here.
-    if (! isWindowShowing())
+    // A window taken off the screen tells no listener: the timer notices it here (putting it
+    // back changes the peer, which starts the timer again). A minimised window stays on the
+    // screen and tells nothing when it is restored: the timer keeps running and skips meanwhile.
+    if (button.getPeer() == nullptr)
     {
         stopTimer();
         return;
     }
 
-    bringButtonInStep();
+    if (isWindowShowing())
+        bringButtonInStep();
 }
 
 void ToggleParameterBinding::componentVisibilityChanged (juce::Component& changed)
@@ -82,14 +85,12 @@ bool ToggleParameterBinding::isWindowShowing() const
 void ToggleParameterBinding::updateTimer()
 {
     if (isWindowShowing())
-    {
         bringButtonInStep();
+
+    if (button.getPeer() != nullptr)
         startTimer (timerIntervalMs);
-    }
     else
-    {
         stopTimer();
-    }
 }
 
 void ToggleParameterBinding::bringButtonInStep()

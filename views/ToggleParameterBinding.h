@@ -15,7 +15,8 @@
     timer brings the button in step while its window is showing: no lock, no allocation, no
     posted message on that thread. The button's owner hears each change as a click, so it
     follows too while the button itself is hidden (a bar hidden inside the window). While the
-    window is not showing the timer does not run; the button catches up as soon as it shows. */
+    window is not showing the button does not change (the timer runs only while the window is
+    on the screen, and skips while it is hidden or minimised); it catches up as soon as it shows. */
 class ToggleParameterBinding final : private juce::AudioProcessorParameter::Listener,
                                      private juce::Button::Listener,
                                      private juce::ComponentMovementWatcher,
