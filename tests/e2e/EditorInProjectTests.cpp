@@ -51,6 +51,16 @@ namespace
         return X11Support::hasDisplay() && X11Support::canSendInput();
     }
 
+    /** A click in the window's margin gives it the keyboard focus, then key R switches REF on;
+        the host's audio goes on meanwhile. */
+    void switchReferenceOnByKey (EditorSession& session, const std::function<void()>& renderMix)
+    {
+        ASSERT_TRUE (X11Support::clickAt (session.getNativeWindowHandle(), 4, 300));
+        session.run (100, renderMix);
+        ASSERT_TRUE (X11Support::typeCharacter ('r'));
+        session.run (100, renderMix);
+    }
+
     /** The display settings that a host's saved state holds, key by key. */
     void expectDisplaySettings (const juce::MemoryBlock& hostState, std::initializer_list<std::pair<const char*, double>> expected)
     {
@@ -248,11 +258,7 @@ namespace
             EditorSession session (plugin->getInstance());
             ASSERT_TRUE (session.isOpen()) << session.getError();
             session.run (300, [&] { renderMix(); });
-
-            ASSERT_TRUE (X11Support::clickAt (session.getNativeWindowHandle(), 4, 300));
-            session.run (100, [&] { renderMix(); });
-            ASSERT_TRUE (X11Support::typeCharacter ('r'));
-            session.run (100, [&] { renderMix(); });
+            switchReferenceOnByKey (session, [&] { renderMix(); });
 
             expectConstant (renderMix(), 0.125f, -0.375f, 1.0e-5f);
         }
@@ -281,10 +287,7 @@ namespace
         session.run (300, [&] { renderMix(); });
         const auto referenceOff = session.capture();
 
-        ASSERT_TRUE (X11Support::clickAt (window, 4, 300));
-        session.run (100, [&] { renderMix(); });
-        ASSERT_TRUE (X11Support::typeCharacter ('r'));
-        session.run (100, [&] { renderMix(); });
+        switchReferenceOnByKey (session, [&] { renderMix(); });
         expectConstant (renderMix(), 0.125f, -0.375f, 1.0e-5f);
 
         const auto referenceOn = session.capture();
