@@ -1,6 +1,6 @@
--- Run by ardour7-lua (stress-close.sh): builds the session of the close-button stress run. Two
--- tracks, "Main" with the plug-in and "Key" feeding the plug-in's side-chain input, an automated
--- Gain, both tracks monitoring their inputs (the dummy backend's sine sweep). Saved for the GUI.
+-- Run by ardour7-lua (ardour-gui.sh): builds the session that the GUI scripts open. Two tracks,
+-- "Main" with the plug-in and "Key" feeding the plug-in's side-chain input, an automated Gain.
+-- Saved for the GUI, which sets both tracks to monitor their inputs (the dummy backend's sine sweep).
 
 local function fail (reason)
     print ("FAIL: " .. reason)
@@ -24,7 +24,7 @@ newTrack ("Main")
 newTrack ("Key")
 
 -- The plug-in, its side chain and its Gain automation: the same steps as in the GUI's
--- replacement of the instance (StressReplaceInstance.lua).
+-- replacement of the instance (ReplaceInstance.lua).
 local f = assert (io.open (os.getenv ("QVEXTREL_ARDOUR_REPLACE_SCRIPT")))
 local replace = assert (load (f:read ("a")))
 f:close ()

@@ -1,6 +1,7 @@
 -- Removes the plug-in from track "Main" (when there) and adds a new instance in its place, with a
 -- side-chain input fed by track "Key" and an automated Gain. Runs in ardour7-lua (building the
--- stress session) and in the GUI's Window > Scripting (every 20 cycles of stress-close.sh).
+-- session of ardour-gui.sh) and in the GUI's Window > Scripting (every 20 cycles of
+-- stress-close.sh).
 -- Returns "ok" or what went wrong, and writes it to $QVEXTREL_ARDOUR_STATUS when set.
 
 local function run ()
