@@ -1,6 +1,7 @@
 -- Run by ardour7-lua (ardour-gui.sh): builds the session that the GUI scripts open. Two tracks,
 -- "Main" with the plug-in and "Key" feeding the plug-in's side-chain input, an automated Gain.
--- Saved for the GUI, which sets both tracks to monitor their inputs (the dummy backend's sine sweep).
+-- Saved for the GUI, which sets both tracks to monitor their inputs (the dummy backend's sine
+-- sweep).
 
 local function fail (reason)
     print ("FAIL: " .. reason)

@@ -39,7 +39,8 @@ end
 
 local plugin = proc:to_insert ():plugin (0)
 if plugin:parameter_label (gainIndex) ~= "Gain" then
-    fail ("parameter " .. gainIndex .. " is '" .. plugin:parameter_label (gainIndex) .. "', not Gain")
+    fail ("parameter " .. gainIndex .. " is '" .. plugin:parameter_label (gainIndex)
+          .. "', not Gain")
 end
 
 local function gain () return ARDOUR.LuaAPI.get_processor_param (proc, gainIndex, true) end

@@ -18,7 +18,9 @@ local function run ()
     ARDOUR.config ():set_setup_sidechain (true)
     local proc = ARDOUR.LuaAPI.new_plugin (Session, "qVextrel", ARDOUR.PluginType.VST3, "")
     if proc:isnil () then return "Ardour does not know the plug-in" end
-    if main:add_processor_by_index (proc, 0, nil, true) ~= 0 then return "adding the plug-in failed" end
+    if main:add_processor_by_index (proc, 0, nil, true) ~= 0 then
+        return "adding the plug-in failed"
+    end
 
     local sidechain = proc:to_insert ():sidechain_input ()
     if sidechain:isnil () then return "the plug-in has no side-chain input" end
@@ -30,7 +32,8 @@ local function run ()
         Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 0), false)
     local events = gain:alist ()
     for second = 0, 600 do
-        events:add (Temporal.timepos_t (second * 48000), (second % 2 == 0) and 0.6 or 0.85, false, true)
+        local value = (second % 2 == 0) and 0.6 or 0.85
+        events:add (Temporal.timepos_t (second * 48000), value, false, true)
     end
     gain:set_automation_state (ARDOUR.AutoState.Play)
     return "ok"

@@ -8,7 +8,8 @@
 #     apt-get install --no-install-recommends ardour xdotool openbox xvfb
 # The user's ~/.vst3 and Ardour settings are never touched. Environment:
 #     QVEXTREL_ARDOUR_DISPLAY  display number of the virtual screen (default 93)
-#     QVEXTREL_ARDOUR_WORK     folder for the home folder, sessions and logs (default: a new one in /tmp)
+#     QVEXTREL_ARDOUR_WORK     folder for the home folder, sessions and logs (default: a new
+#                              one in /tmp)
 # WORK/run.log has what the script reported; WORK/ardour-N.log Ardour's output of each start.
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,7 +18,10 @@ work="${QVEXTREL_ARDOUR_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/qvextrel-ardour-gui-X
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
 for tool in ardour ardour7-lua xdotool xwininfo openbox Xvfb; do
-    command -v "$tool" > /dev/null || { echo "missing: $tool (see the comment at the top of ardour-gui.sh)"; exit 1; }
+    if ! command -v "$tool" > /dev/null; then
+        echo "missing: $tool (see the comment at the top of ardour-gui.sh)"
+        exit 1
+    fi
 done
 
 mkdir -p "$work"
@@ -54,8 +58,8 @@ setUp() {
     grep -q '^session saved' "$work/session.log" \
         || { tail -n 20 "$work/session.log"; echo "the session could not be built"; exit 1; }
     # Both tracks monitor their inputs (the sine sweep); setting this from Lua does not stick.
-    sed -i 's/<Controllable name="monitor" \(id="[0-9]*"\) flags="RealTime" value="0" monitoring=""/<Controllable name="monitor" \1 flags="RealTime" value="1" monitoring="MonitorInput"/' \
-        "$template/stress.ardour"
+    local from='\(<Controllable name="monitor" id="[0-9]*" flags="RealTime"\) value="0" monitoring=""'
+    sed -i "s/$from/\\1 value=\"1\" monitoring=\"MonitorInput\"/" "$template/stress.ardour"
 
     # Written after the headless run, which saves settings of its own. The dummy backend with the
     # session's device starts by itself; an empty .a7 skips the first-run wizard.
@@ -156,7 +160,10 @@ launchArdour() {
         > "$work/ardour-$launches.log" 2>&1 &
     ardourPid=$!
     local main lua x y w h
-    main="$(waitFor 120 '^\*?stress - Ardour$')" || { say "Ardour start $launches: no main window"; return 1; }
+    if ! main="$(waitFor 120 '^\*?stress - Ardour$')"; then
+        say "Ardour start $launches: no main window"
+        return 1
+    fi
     sleep 3
     xdotool windowmove "$main" 0 0 windowsize "$main" $mainWidth $mainHeight
     sleep 1
@@ -168,7 +175,10 @@ launchArdour() {
         click $((x + windowMenuX)) $((y + windowMenuY))
         sleep 1
         click $((x + scriptingItemX)) $((y + scriptingItemY))
-        lua="$(waitFor 10 '^\*?stress - Lua - Ardour$')" || { say "Ardour start $launches: no scripting window"; return 1; }
+        if ! lua="$(waitFor 10 '^\*?stress - Lua - Ardour$')"; then
+            say "Ardour start $launches: no scripting window"
+            return 1
+        fi
     fi
     xdotool windowmove "$lua" $luaX $luaY
     sleep 1

@@ -51,7 +51,8 @@ status=$?
 grep -v -e '^dev ' "$scratch/ardour.log" | grep -E -v '^\s*$' | tail -n 20
 
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "FAIL: Ardour did not finish within $seconds s (killed); the last step above is where it hung"
+    echo "FAIL: Ardour did not finish within $seconds s (killed);" \
+         "the last step above is where it hung"
     exit 1
 fi
 if ! grep -q '^PASS$' "$scratch/ardour.log"; then

@@ -63,13 +63,15 @@ noteExit() {
     if grep -q 'received an X Window System error' "$work/ardour-$launches.log"; then
         xError=yes; xErrorExits=$((xErrorExits + 1))
     fi
-    say "cycle $1: Ardour exited (status $status, GDK X error message: $xError): $(grep -A3 'received an X Window System error' "$work/ardour-$launches.log" | tr '\n' ' ' | cut -c1-300)"
+    say "cycle $1: Ardour exited (status $status, GDK X error message: $xError):" \
+        "$(grep -A3 'received an X Window System error' "$work/ardour-$launches.log" | tr '\n' ' ' | cut -c1-300)"
     ardourPid=""
 }
 
 exits=0; xErrorExits=0; failures=0; replacements=0; completed=0
 startTime=$SECONDS
-say "bundle $bundle ($(md5sum < "$bundle/Contents/x86_64-linux/qVextrel.so" | cut -c1-12)), $cycles cycles, display $display, work $work"
+say "bundle $bundle ($(md5sum < "$bundle/Contents/x86_64-linux/qVextrel.so" | cut -c1-12))," \
+    "$cycles cycles, display $display, work $work"
 
 launchArdour || { say "Ardour did not start"; exit 1; }
 n=0
@@ -81,7 +83,11 @@ while [ $n -lt "$cycles" ]; do
     n=$((n + 1))
     completed=$n
     if [ $((n % 20)) -eq 0 ]; then
-        if replaceInstance; then replacements=$((replacements + 1)); else say "cycle $n: replacing the instance failed"; fi
+        if replaceInstance; then
+            replacements=$((replacements + 1))
+        else
+            say "cycle $n: replacing the instance failed"
+        fi
         sleep 1
     fi
     if ! cycle "$n"; then
@@ -105,4 +111,6 @@ while [ $n -lt "$cycles" ]; do
     [ $((n % 10)) -eq 0 ] && say "cycle $n: $exits exits so far"
 done
 
-say "SUMMARY: $completed cycles, Ardour exited $exits times ($xErrorExits with GDK's \"received an X Window System error\"), $launches starts, $replacements instance replacements, $failures cycles with a failed step, $(( (SECONDS - startTime) / 60 )) min"
+say "SUMMARY: $completed cycles, Ardour exited $exits times ($xErrorExits with GDK's" \
+    "\"received an X Window System error\"), $launches starts, $replacements instance" \
+    "replacements, $failures cycles with a failed step, $(( (SECONDS - startTime) / 60 )) min"
