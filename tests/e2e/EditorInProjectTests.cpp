@@ -65,7 +65,7 @@ namespace
     void expectDisplaySettings (const juce::MemoryBlock& hostState, std::initializer_list<std::pair<const char*, double>> expected)
     {
         const auto component = readComponentState (hostState);
-        const auto* display = findDisplayElement (component);
+        const auto* display = findDisplaySettings (component);
         ASSERT_NE (display, nullptr);
 
         for (const auto& [key, value] : expected)

@@ -9,22 +9,11 @@ namespace E2E
         return ScopedEditorSize::getSettingsFile();
     }
 
-    juce::XmlElement* findDisplayElement (const ComponentState& state)
-    {
-        if (state.pluginState == nullptr)
-            return nullptr;
-
-        if (auto* display = state.pluginState->getChildByName ("Display"))
-            return display;
-
-        return state.pluginState->getChildByName ("DisplaySettings");
-    }
-
     juce::MemoryBlock withDisplaySettings (const juce::MemoryBlock& hostState,
                                            std::initializer_list<std::pair<const char*, int>> values)
     {
         auto component = readComponentState (hostState);
-        auto* display = findDisplayElement (component);
+        auto* display = findDisplaySettings (component);
 
         if (display == nullptr)
         {

@@ -15,7 +15,7 @@ namespace E2E
 
     /** The plug-in's display settings as a project holds them ("DisplaySettings" before any
         editor closed, "Display" after); null when there are none. */
-    juce::XmlElement* findDisplayElement (const ComponentState& state);
+    using HostState::findDisplaySettings;
 
     /** A host's saved state with these display settings changed, as a project reopened or a
         host's undo would bring them. */
