@@ -51,6 +51,27 @@ namespace
         return X11Support::hasDisplay() && X11Support::canSendInput();
     }
 
+    /** A plug-in whose side chain carries a signal of its own (0.125, -0.375) beside a main
+        input of (0.5, 0.25): the output tells whether REF has put the side chain in its place. */
+    struct ReferenceScene
+    {
+        ReferenceScene()
+        {
+            settingsFile().deleteFile();
+            plugin = loadPlugin();
+
+            if (plugin != nullptr && plugin->setSidechainEnabled (true))
+                sidechain = makeConstant (0.125f, -0.375f, static_cast<int> (plugin->getSampleRate() * 0.2));
+        }
+
+        bool isReady() const    { return sidechain.getNumSamples() > 0; }
+
+        juce::AudioBuffer<float> renderMix()    { return renderSettled (*plugin, 0.5f, 0.25f, &sidechain); }
+
+        std::unique_ptr<HostedPlugin> plugin;
+        juce::AudioBuffer<float> sidechain;
+    };
+
     /** A click in the window's margin gives it the keyboard focus, then key R switches REF on;
         the host's audio goes on meanwhile. */
     void switchReferenceOnByKey (EditorSession& session, const std::function<void()>& renderMix)
@@ -246,13 +267,10 @@ namespace
         if (! canDriveWindows())
             GTEST_SKIP() << "needs an X display with XTEST: run under xvfb-run";
 
-        settingsFile().deleteFile();
-        const auto plugin = loadPlugin();
-        ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (plugin->setSidechainEnabled (true));
-
-        const auto sidechain = makeConstant (0.125f, -0.375f, static_cast<int> (plugin->getSampleRate() * 0.2));
-        const auto renderMix = [&] { return renderSettled (*plugin, 0.5f, 0.25f, &sidechain); };
+        ReferenceScene scene;
+        ASSERT_TRUE (scene.isReady()) << "no plug-in with a side chain";
+        auto& plugin = scene.plugin;
+        const auto renderMix = [&] { return scene.renderMix(); };
 
         {
             EditorSession session (plugin->getInstance());
@@ -273,13 +291,10 @@ namespace
         if (! canDriveWindows())
             GTEST_SKIP() << "needs an X display with XTEST: run under xvfb-run";
 
-        settingsFile().deleteFile();
-        const auto plugin = loadPlugin();
-        ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (plugin->setSidechainEnabled (true));
-
-        const auto sidechain = makeConstant (0.125f, -0.375f, static_cast<int> (plugin->getSampleRate() * 0.2));
-        const auto renderMix = [&] { return renderSettled (*plugin, 0.5f, 0.25f, &sidechain); };
+        ReferenceScene scene;
+        ASSERT_TRUE (scene.isReady()) << "no plug-in with a side chain";
+        auto& plugin = scene.plugin;
+        const auto renderMix = [&] { return scene.renderMix(); };
 
         EditorSession session (plugin->getInstance());
         ASSERT_TRUE (session.isOpen()) << session.getError();
