@@ -10,13 +10,16 @@
 #   window of the plug-in left the others without timers, repaints or keys. Later JUCE versions
 #   erase a single entry.
 #
-# - Restart after a state: setComponentState calls the host's restartComponent
-#   (kParamValuesChanged) before it returns. A host may hold a lock of its own around
-#   setComponentState that its restartComponent takes again (Ardour 7.3 loading one of its
-#   presets hangs for good). The request is posted to JUCE's message queue instead, for every
-#   host: it still reaches the host, just after the call, and on the host's thread when the
-#   host drives the plug-in's run loop. The posted call keeps the controller alive and does
-#   nothing once the host has released its component handler.
+# - Restart after a state, in Ardour: setComponentState asks the host to re-read every parameter
+#   (restartComponent (kParamValuesChanged)) before it returns, and then reports that it did not
+#   restore the controller (kNotImplemented, the SDK's default). Ardour 7.3 loads one of its
+#   presets holding a non-recursive lock that its restartComponent takes again: it hung for good.
+#   In Ardour alone (core/HostDetection.h) the call asks nothing and reports success, which it
+#   is: the controller's values were just set from the restored processor. Ardour then reads
+#   every parameter back itself, inside its own call, so a preset's values are in place (and the
+#   preset not taken as modified) when the load returns, and nothing arrives later to overwrite
+#   a value that Ardour sets right after it. Every other host gets JUCE's own call, on its own
+#   thread, before setComponentState returns.
 #
 # - X errors: JUCE installs no X error handler in a plug-in, so an error of its requests (a
 #   focus change that queries a window another client has just destroyed) went to the host's
@@ -64,10 +67,15 @@ function(qvextrel_use_patched_vst3_wrapper)
         "if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end()) hostRunLoops.erase (it);"
         "closing one window unregisters every window's run loop")
 
+    set(purpose "setComponentState restarts the component before it returns, which hangs Ardour 7.3")
+    qvextrel_replace_statement(text "${file}"
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"${PROJECT_SOURCE_DIR}/core/HostDetection.h\"\n"
+        "${purpose}")
     qvextrel_replace_statement(text "${file}"
         "        if (auto* handler = getComponentHandler())\n            handler->restartComponent (Vst::kParamValuesChanged);\n"
-        "        MessageManager::callAsync ([controller = VSTComSmartPtr<JuceVST3EditController> { this }]\n        {\n            if (auto* handler = controller->getComponentHandler())\n                handler->restartComponent (Vst::kParamValuesChanged);\n        });\n"
-        "setComponentState restarts the component before it returns")
+        "        if (HostDetection::isArdour())\n            return kResultOk;\n\n        if (auto* handler = getComponentHandler())\n            handler->restartComponent (Vst::kParamValuesChanged);\n"
+        "${purpose}")
 
     set(purpose "X errors of the plug-in reach the host's error handler")
     qvextrel_replace_statement(text "${file}"
