@@ -75,12 +75,10 @@ namespace
         return values;
     }
 
-    /** The ICCCM state that a window manager recorded on the window; nothing when it has none.
-        An atom no client has named yet is on no window. */
-    std::optional<long> readWindowManagerState (::Display* display, ::Window window)
+    /** The ICCCM state that a window manager recorded on the window; nothing when it has none. */
+    std::optional<long> readWindowManagerState (::Display* display, ::Window window, Atom wmState)
     {
-        const auto wmState = XInternAtom (display, "WM_STATE", True);
-
+        // An atom that no client has named yet is on no window.
         if (wmState == None)
             return {};
 
@@ -92,6 +90,7 @@ namespace
         return values.front();
     }
 
+    /** Whether EWMH's state of the window marks it minimised. */
     bool isMarkedHidden (::Display* display, ::Window window)
     {
         const auto netWmState = XInternAtom (display, "_NET_WM_STATE", True);
@@ -148,11 +147,12 @@ bool WindowMapState::isWithdrawn (const juce::Component& component)
 
     // Up from the plug-in's window through the host's windows: the first one with WM_STATE is
     // the application's client window, inside the window manager's frame.
+    const auto wmState = XInternAtom (display, "WM_STATE", True);
     auto window = toWindow (*peer);
 
     for (;;)
     {
-        if (const auto state = readWindowManagerState (display, window))
+        if (const auto state = readWindowManagerState (display, window, wmState))
             return *state == WithdrawnState;
 
         ::Window root = None, parent = None, *children = nullptr;
@@ -170,8 +170,9 @@ bool WindowMapState::isWithdrawn (const juce::Component& component)
         window = parent;
     }
 
-    // Nothing manages the top-level window: without a window manager an unmapped one was hidden
-    // by its application (nothing else minimises it or shows another desktop).
+    // Nothing records ICCCM's state on the top-level window: without a window manager an
+    // unmapped one was hidden by its application (nothing else minimises it or shows another
+    // desktop), unless a window manager that keeps only EWMH's state minimised it.
     XWindowAttributes attributes {};
 
     if (XGetWindowAttributes (display, window, &attributes) == 0)
