@@ -189,6 +189,11 @@ private:
     // Whether the X server shows the window; a host may unmap it without closing the editor.
     bool windowViewable = true;
 
+    // The ticks left in which a window that stopped being viewable is looked at for the host
+    // having hidden it: the tick that saw it and the next five, about a second.
+    static constexpr int withdrawalLookups = 6;
+    int withdrawalLookupsLeft = 0;
+
     // The save-preset window and the About box while they are open.
     juce::Component::SafePointer<juce::Component> savePresetDialog, aboutBox;
 

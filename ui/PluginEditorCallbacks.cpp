@@ -298,22 +298,36 @@ void qVextrelAudioProcessorEditor::applyRestoredDisplaySettings()
 
 void qVextrelAudioProcessorEditor::followWindowViewability()
 {
-    // A host may hide the window by unmapping it while the editor lives on (its close button
-    // does, in some DAWs); the views then analyse and paint nothing until it is shown again, and
-    // the output goes back to the mix as when the window closes. A window merely covered by
-    // others stays viewable.
+    // While the X server does not show the window the views analyse and paint nothing: a host
+    // may hide it by unmapping it while the editor lives on (its close button does, in some
+    // DAWs), and a window manager unmaps the DAW's windows when it is minimised or another
+    // virtual desktop is shown. A window merely covered by others stays viewable.
     const auto viewable = WindowMapState::isViewable (*this);
 
-    if (viewable == windowViewable)
-        return;
+    if (viewable != windowViewable)
+    {
+        windowViewable = viewable;
 
-    windowViewable = viewable;
+        for (auto* view : std::initializer_list<AudioVisualizerBase*> { &spectrumAnalyzer, &oscilloscope, &meteringPanel })
+            view->setWindowViewable (viewable);
 
-    for (auto* view : std::initializer_list<AudioVisualizerBase*> { &spectrumAnalyzer, &oscilloscope, &meteringPanel })
-        view->setWindowViewable (viewable);
+        withdrawalLookupsLeft = viewable ? 0 : withdrawalLookups;
+    }
 
-    if (! viewable)
-        returnOutputToTheMix();
+    // Only the host hiding the window gives the output back to the mix, as when the window
+    // closes; the user who comes back from another desktop or a minimised DAW finds REF and the
+    // auditions as they left them. A window manager records the host's hiding only once the
+    // unmap reaches it, after the window stopped being viewable: the first ticks look again.
+    if (withdrawalLookupsLeft > 0)
+    {
+        --withdrawalLookupsLeft;
+
+        if (WindowMapState::isWithdrawn (*this))
+        {
+            withdrawalLookupsLeft = 0;
+            returnOutputToTheMix();
+        }
+    }
 }
 
 void qVextrelAudioProcessorEditor::sidechainConnectionChanged (bool connected)

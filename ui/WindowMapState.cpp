@@ -2,7 +2,13 @@
 #include "ScopedXErrorTrap.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <X11/Xatom.h>
  #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+
+ #include <algorithm>
+ #include <optional>
+ #include <vector>
 
 namespace
 {
@@ -39,6 +45,63 @@ namespace
     };
 
     JUCE_IMPLEMENT_SINGLETON (DisplayConnection)
+
+    ::Window toWindow (const juce::ComponentPeer& peer)
+    {
+        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    }
+
+    /** The values of a window's 32-bit property of this type; empty when it has none. */
+    std::vector<long> readProperty (::Display* display, ::Window window, Atom property, Atom type)
+    {
+        Atom actualType = None;
+        int actualFormat = 0;
+        unsigned long numItems = 0, bytesAfter = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+
+        if (XGetWindowProperty (display, window, property, 0, 32, False, type, &actualType, &actualFormat,
+                                &numItems, &bytesAfter, &data) == Success
+            && actualType == type && actualFormat == 32 && data != nullptr)
+        {
+            // Xlib hands 32-bit items over as longs.
+            const auto* items = reinterpret_cast<const long*> (data);
+            values.assign (items, items + numItems);
+        }
+
+        if (data != nullptr)
+            XFree (data);
+
+        return values;
+    }
+
+    /** The ICCCM state that a window manager recorded on the window; nothing when it has none. */
+    std::optional<long> readWindowManagerState (::Display* display, ::Window window, Atom wmState)
+    {
+        // An atom that no client has named yet is on no window.
+        if (wmState == None)
+            return {};
+
+        const auto values = readProperty (display, window, wmState, wmState);
+
+        if (values.empty())
+            return {};
+
+        return values.front();
+    }
+
+    /** Whether EWMH's state of the window marks it minimised. */
+    bool isMarkedHidden (::Display* display, ::Window window)
+    {
+        const auto netWmState = XInternAtom (display, "_NET_WM_STATE", True);
+        const auto hidden = XInternAtom (display, "_NET_WM_STATE_HIDDEN", True);
+
+        if (netWmState == None || hidden == None)
+            return false;
+
+        const auto states = readProperty (display, window, netWmState, XA_ATOM);
+        return std::find (states.begin(), states.end(), (long) hidden) != states.end();
+    }
 }
 
 bool WindowMapState::isViewable (const juce::Component& component)
@@ -60,10 +123,62 @@ bool WindowMapState::isViewable (const juce::Component& component)
     // reply, so the error comes within the trap.
     const ScopedXErrorTrap errorTrap { display };
 
-    if (XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) == 0)
+    if (XGetWindowAttributes (display, toWindow (*peer), &attributes) == 0)
         return true;
 
     return attributes.map_state == IsViewable;
+}
+
+bool WindowMapState::isWithdrawn (const juce::Component& component)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    auto* display = DisplayConnection::getInstance()->get();
+
+    if (display == nullptr)
+        return false;
+
+    // A window destroyed meanwhile fails the requests below after a BadWindow error; each of
+    // them waits for its reply, so the errors come within the trap.
+    const ScopedXErrorTrap errorTrap { display };
+
+    // Up from the plug-in's window through the host's windows: the first one with WM_STATE is
+    // the application's client window, inside the window manager's frame.
+    const auto wmState = XInternAtom (display, "WM_STATE", True);
+    auto window = toWindow (*peer);
+
+    for (;;)
+    {
+        if (const auto state = readWindowManagerState (display, window, wmState))
+            return *state == WithdrawnState;
+
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == root || parent == None)
+            break;
+
+        window = parent;
+    }
+
+    // Nothing records ICCCM's state on the top-level window: without a window manager an
+    // unmapped one was hidden by its application (nothing else minimises it or shows another
+    // desktop), unless a window manager that keeps only EWMH's state minimised it.
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return false;
+
+    return attributes.map_state == IsUnmapped && ! isMarkedHidden (display, window);
 }
 
 #else
@@ -71,6 +186,11 @@ bool WindowMapState::isViewable (const juce::Component& component)
 bool WindowMapState::isViewable (const juce::Component&)
 {
     return true;
+}
+
+bool WindowMapState::isWithdrawn (const juce::Component&)
+{
+    return false;
 }
 
 #endif

@@ -59,8 +59,9 @@ void ToggleParameterBinding::buttonClicked (juce::Button*)
 void ToggleParameterBinding::timerCallback()
 {
     // A window taken off the screen tells no listener: the timer notices it here (putting it
-    // back changes the peer, which starts the timer again). A minimised window stays on the
-    // screen and tells nothing when it is restored: the timer keeps running and skips meanwhile.
+    // back changes the peer, which starts the timer again). A minimised top-level window stays
+    // on the desktop and tells nothing when it is restored: the timer keeps running and skips
+    // meanwhile.
     if (button.getPeer() == nullptr)
     {
         stopTimer();

@@ -15,8 +15,11 @@
     timer brings the button in step while its window is showing: no lock, no allocation, no
     posted message on that thread. The button's owner hears each change as a click, so it
     follows too while the button itself is hidden (a bar hidden inside the window). While the
-    window is not showing the button does not change (the timer runs only while the window is
-    on the screen, and skips while it is hidden or minimised); it catches up as soon as it shows. */
+    window is not showing, as JUCE sees it, the button does not change (the timer runs only while
+    the window is on the desktop, and skips while the window's top component is hidden or a
+    top-level window of JUCE's own is minimised); it catches up as soon as it shows. JUCE cannot
+    see a host unmapping or minimising its own window around an embedded one: the button then
+    goes on following. */
 class ToggleParameterBinding final : private juce::AudioProcessorParameter::Listener,
                                      private juce::Button::Listener,
                                      private juce::ComponentMovementWatcher,

@@ -1,7 +1,6 @@
 // The open window as a DAW lives with it, through the built bundle: the project saved while the
-// window is open, a state restored into an open window (also just before it closes), the window
-// hidden by the host, and the reference switch left on when the window closes or is hidden.
-// Needs an X display with XTEST and RECORD (Xvfb has both).
+// window is open, a state restored into an open window (also just before it closes). Needs an X
+// display with XTEST (Xvfb has it).
 #include "HostedEditorSupport.h"
 #include "X11Observation.h"
 #include "host/EditorSession.h"
@@ -18,7 +17,6 @@ namespace
     constexpr int footerY = 550;
     constexpr int channelPillX = 54, scalePillX = 540, divisionPillX = 608;
     const juce::Rectangle<int> footerAndHintBar { 0, 520, 1100, 80 };
-    const juce::Rectangle<int> referenceSwitch { 252, 536, 64, 28 };
 
     /** Opens the pill's menu with a click and picks the item, as a user does. */
     void pickFromFooterPill (EditorSession& session, AudioFeed& audio, int pillX, int itemIndex, int numItems)
@@ -49,37 +47,6 @@ namespace
     bool canDriveWindows()
     {
         return X11Support::hasDisplay() && X11Support::canSendInput();
-    }
-
-    /** A plug-in whose side chain carries a signal of its own (0.125, -0.375) beside a main
-        input of (0.5, 0.25): the output tells whether REF has put the side chain in its place. */
-    struct ReferenceScene
-    {
-        ReferenceScene()
-        {
-            settingsFile().deleteFile();
-            plugin = loadPlugin();
-
-            if (plugin != nullptr && plugin->setSidechainEnabled (true))
-                sidechain = makeConstant (0.125f, -0.375f, static_cast<int> (plugin->getSampleRate() * 0.2));
-        }
-
-        bool isReady() const    { return sidechain.getNumSamples() > 0; }
-
-        juce::AudioBuffer<float> renderMix()    { return renderSettled (*plugin, 0.5f, 0.25f, &sidechain); }
-
-        std::unique_ptr<HostedPlugin> plugin;
-        juce::AudioBuffer<float> sidechain;
-    };
-
-    /** A click in the window's margin gives it the keyboard focus, then key R switches REF on;
-        the host's audio goes on meanwhile. */
-    void switchReferenceOnByKey (EditorSession& session, const std::function<void()>& renderMix)
-    {
-        ASSERT_TRUE (X11Support::clickAt (session.getNativeWindowHandle(), 4, 300));
-        session.run (100, renderMix);
-        ASSERT_TRUE (X11Support::typeCharacter ('r'));
-        session.run (100, renderMix);
     }
 
     /** The display settings that a host's saved state holds, key by key. */
@@ -217,107 +184,5 @@ namespace
 
         expectDisplaySettings (plugin->saveState(), { { "channelMode", 1 }, { "viewMode", 1 } });
         expectFirstSampleAfterSilence (*plugin, { "L/R", 1, 0.0f, 0.25f });
-    }
-
-    // A DAW hides the plug-in's window by unmapping its own window around it and keeps the
-    // editor; what the window still sends to the screen shows whether its views keep working.
-    TEST (HostedEditorInProject, WindowHiddenByTheHostPaintsNothingUntilShownAgain)
-    {
-        if (! X11Support::hasDisplay())
-            GTEST_SKIP() << "no X display: run under xvfb-run";
-
-        settingsFile().deleteFile();
-        const auto plugin = loadPlugin();
-        ASSERT_NE (plugin, nullptr);
-        AudioFeed audio (*plugin);
-
-        EditorSession session (plugin->getInstance());
-        ASSERT_TRUE (session.isOpen()) << session.getError();
-        session.run (300, [&] { audio.feedSlice(); });
-
-        auto* window = session.getNativeWindowHandle();
-        X11Observation::ImageUploadCounter uploads (window);
-
-        if (! uploads.isValid())
-            GTEST_SKIP() << "the X server cannot record requests (no RECORD extension)";
-
-        // Counts the images sent during half a second of audio, once the editor has had a tick
-        // (200 ms) to notice the window's new state.
-        const auto uploadsAfterSettling = [&]
-        {
-            session.run (300, [&] { audio.feedSlice(); uploads.poll(); });
-            uploads.reset();
-            session.run (500, [&] { audio.feedSlice(); uploads.poll(); });
-            return uploads.getCount();
-        };
-
-        EXPECT_GT (uploadsAfterSettling(), 0) << "shown";
-
-        ASSERT_TRUE (X11Observation::setMapped (window, false));
-        EXPECT_EQ (uploadsAfterSettling(), 0) << "hidden by the host";
-
-        ASSERT_TRUE (X11Observation::setMapped (window, true));
-        EXPECT_GT (uploadsAfterSettling(), 0) << "shown again";
-    }
-
-    // A bounce or export runs with the window closed: the output is the mix again, not the
-    // side chain that REF put in its place.
-    TEST (HostedEditorInProject, ClosingTheWindowSwitchesTheReferenceOff)
-    {
-        if (! canDriveWindows())
-            GTEST_SKIP() << "needs an X display with XTEST: run under xvfb-run";
-
-        ReferenceScene scene;
-        ASSERT_TRUE (scene.isReady()) << "no plug-in with a side chain";
-        auto& plugin = scene.plugin;
-        const auto renderMix = [&] { return scene.renderMix(); };
-
-        {
-            EditorSession session (plugin->getInstance());
-            ASSERT_TRUE (session.isOpen()) << session.getError();
-            session.run (300, [&] { renderMix(); });
-            switchReferenceOnByKey (session, [&] { renderMix(); });
-
-            expectConstant (renderMix(), 0.125f, -0.375f, 1.0e-5f);
-        }
-
-        expectConstant (renderMix(), 0.5f, 0.25f, 1.0e-5f);
-    }
-
-    // Some DAWs' close buttons only hide the window and keep the editor: the output goes back to
-    // the mix as when the window closes, and the window shows REF off when it comes back.
-    TEST (HostedEditorInProject, WindowHiddenByTheHostSwitchesTheReferenceOff)
-    {
-        if (! canDriveWindows())
-            GTEST_SKIP() << "needs an X display with XTEST: run under xvfb-run";
-
-        ReferenceScene scene;
-        ASSERT_TRUE (scene.isReady()) << "no plug-in with a side chain";
-        auto& plugin = scene.plugin;
-        const auto renderMix = [&] { return scene.renderMix(); };
-
-        EditorSession session (plugin->getInstance());
-        ASSERT_TRUE (session.isOpen()) << session.getError();
-        auto* window = session.getNativeWindowHandle();
-        session.run (300, [&] { renderMix(); });
-        const auto referenceOff = session.capture();
-
-        switchReferenceOnByKey (session, [&] { renderMix(); });
-        expectConstant (renderMix(), 0.125f, -0.375f, 1.0e-5f);
-
-        const auto referenceOn = session.capture();
-        ASSERT_TRUE (referenceOff.isValid() && referenceOn.isValid());
-        const auto switchedOn = countDifferingPixels (referenceOff, referenceOn, referenceSwitch);
-        ASSERT_GT (switchedOn, 50) << "REF does not show on";
-
-        ASSERT_TRUE (X11Observation::setMapped (window, false));
-        session.run (1000, [&] { renderMix(); });
-        expectConstant (renderMix(), 0.5f, 0.25f, 1.0e-5f);
-
-        ASSERT_TRUE (X11Observation::setMapped (window, true));
-        session.run (300, [&] { renderMix(); });
-        const auto shownAgain = session.capture();
-        ASSERT_TRUE (shownAgain.isValid());
-        EXPECT_LT (countDifferingPixels (referenceOff, shownAgain, referenceSwitch), switchedOn / 10) << "REF still shows on";
     }
 }

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <set>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 
 #ifdef QVEXTREL_HAS_XRECORD
  #include <X11/extensions/record.h>
@@ -56,6 +58,45 @@ namespace X11Observation
             XUnmapWindow (connection.display, toWindow (window));
 
         XSync (connection.display, False);
+        return true;
+    }
+
+    bool setManagedState (void* window, ManagedState state)
+    {
+        const Connection connection;
+        auto* display = connection.display;
+
+        if (display == nullptr || window == nullptr)
+            return false;
+
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        const auto netWmState = XInternAtom (display, "_NET_WM_STATE", False);
+
+        if (state == ManagedState::none)
+        {
+            XDeleteProperty (display, toWindow (window), wmState);
+        }
+        else
+        {
+            // The state, then the icon window (none).
+            const long values[] { state == ManagedState::withdrawn ? WithdrawnState
+                                  : state == ManagedState::iconic ? IconicState : NormalState, 0 };
+            XChangeProperty (display, toWindow (window), wmState, wmState, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (values), 2);
+        }
+
+        if (state == ManagedState::iconic)
+        {
+            const long hidden = static_cast<long> (XInternAtom (display, "_NET_WM_STATE_HIDDEN", False));
+            XChangeProperty (display, toWindow (window), netWmState, XA_ATOM, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (&hidden), 1);
+        }
+        else
+        {
+            XDeleteProperty (display, toWindow (window), netWmState);
+        }
+
+        XSync (display, False);
         return true;
     }
 

@@ -6,12 +6,26 @@
 
 /** What an end-to-end test sees of the plug-in's windows from the X server's side, the way a
     DAW's windows meet it: hiding a window behind the plug-in's back, finding a pop-up menu it
-    opened, and counting the images that its repaints send to the screen. */
+    opened, playing the window manager's part, and counting the images that its repaints send
+    to the screen. */
 namespace X11Observation
 {
     /** Unmaps or maps a window straight on the server, as a DAW hides the window that holds a
         plug-in's editor without closing the editor. */
     bool setMapped (void* window, bool shouldBeMapped);
+
+    /** What a window manager records on a top-level window that it manages (ICCCM's WM_STATE,
+        EWMH's _NET_WM_STATE); a test plays the window manager on a server that has none. */
+    enum class ManagedState
+    {
+        none,       ///< neither property: nothing manages the window, or it was withdrawn
+        withdrawn,  ///< WM_STATE WithdrawnState: hidden by its application
+        normal,     ///< WM_STATE NormalState: shown, or unmapped on another virtual desktop
+        iconic      ///< WM_STATE IconicState and _NET_WM_STATE_HIDDEN: minimised
+    };
+
+    /** Records the state on the window, replacing what was there. */
+    bool setManagedState (void* window, ManagedState state);
 
     /** The topmost mapped top-level window other than this one (a pop-up menu that has just
         opened over it); null when there is none. */
@@ -33,6 +47,9 @@ namespace X11Observation
         ~WindowFrame();
 
         bool isValid() const noexcept    { return display != nullptr && frame != 0; }
+
+        /** The frame's own window. */
+        void* getWindow() const noexcept    { return reinterpret_cast<void*> (static_cast<juce::pointer_sized_uint> (frame)); }
 
         /** The frame's connection to the display (an Xlib Display*). */
         void* getConnection() const noexcept    { return display; }
