@@ -19,7 +19,15 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 bundle="$build/qVextrel_artefacts/Release/VST3/qVextrel.vst3"
 step "install $bundle into ~/.vst3"
 mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/qVextrel.vst3"
+installed="$HOME/.vst3/qVextrel.vst3"
+# Only a bundle of this plug-in (an earlier install, or a link to one) is replaced.
+if [ -e "$installed" ] || [ -L "$installed" ]; then
+    if [ ! -L "$installed" ] && ! compgen -G "$installed/Contents/*-linux/qVextrel.so" > /dev/null; then
+        echo "$installed exists and is not a qVextrel bundle: move it away, then run this again" >&2
+        exit 1
+    fi
+    rm -rf -- "$installed"
+fi
 cp -r "$bundle" "$HOME/.vst3/"
 
 host="$build/tools/qvextrel-host"

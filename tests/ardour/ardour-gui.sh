@@ -8,13 +8,12 @@
 #     apt-get install --no-install-recommends ardour xdotool openbox xvfb
 # The user's ~/.vst3 and Ardour settings are never touched. Environment:
 #     QVEXTREL_ARDOUR_DISPLAY  display number of the virtual screen (default 93)
-#     QVEXTREL_ARDOUR_WORK     folder for the home folder, sessions and logs (default: a new
-#                              one in /tmp)
+#     QVEXTREL_ARDOUR_WORK     folder for the home folder, sessions and logs, which the script
+#                              makes: it must not exist yet (default: a new one in /tmp)
 # WORK/run.log has what the script reported; WORK/ardour-N.log Ardour's output of each start.
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 display=":${QVEXTREL_ARDOUR_DISPLAY:-93}"
-work="${QVEXTREL_ARDOUR_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/qvextrel-ardour-gui-XXXXXX")}"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
 for tool in ardour ardour7-lua xdotool xwininfo openbox Xvfb; do
@@ -24,7 +23,19 @@ for tool in ardour ardour7-lua xdotool xwininfo openbox Xvfb; do
     fi
 done
 
-mkdir -p "$work"
+# The folders that the script removes and makes again (the home folder, the session) lie in a
+# work folder of its own making: one that exists already is refused, never emptied.
+if [ -n "${QVEXTREL_ARDOUR_WORK:-}" ]; then
+    work="$QVEXTREL_ARDOUR_WORK"
+    if [ -e "$work" ] || [ -L "$work" ]; then
+        echo "QVEXTREL_ARDOUR_WORK: $work exists; name a folder that does not exist yet (the script makes it)"
+        exit 1
+    fi
+    mkdir -p -- "$(dirname -- "$work")" && mkdir -- "$work" || { echo "cannot make the work folder $work"; exit 1; }
+    work="$(cd "$work" && pwd)"
+else
+    work="$(mktemp -d "${TMPDIR:-/tmp}/qvextrel-ardour-gui-XXXXXX")" || { echo "cannot make a work folder"; exit 1; }
+fi
 log="$work/run.log"
 : > "$log"
 say() { echo "$(date +%T) $*" | tee -a "$log"; }

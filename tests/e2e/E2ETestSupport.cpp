@@ -1,4 +1,7 @@
 #include "E2ETestSupport.h"
+#include "ChildProcess.h"
+
+#include <fcntl.h>
 
 namespace E2E
 {
@@ -32,6 +35,37 @@ namespace E2E
         result.output = process.readAllProcessOutput();
         process.waitForProcessToFinish (60000);
         result.exitCode = static_cast<int> (process.getExitCode());
+        return result;
+    }
+
+    HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
+                            const std::function<bool()>& setUp)
+    {
+        // Everything the child needs is made before the fork: after it, only plain system calls.
+        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+        strings.insert (strings.end(), arguments.begin(), arguments.end());
+
+        std::vector<char*> argv;
+
+        for (auto& string : strings)
+            argv.push_back (string.data());
+
+        argv.push_back (nullptr);
+        const auto outputPath = outputFile.getFullPathName().toStdString();
+
+        HostRun result;
+        result.exitCode = ChildProcess::run ([&]
+        {
+            const auto fd = ::open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+            if (fd < 0 || ::dup2 (fd, STDOUT_FILENO) < 0 || ::dup2 (fd, STDERR_FILENO) < 0 || (setUp && ! setUp()))
+                return ChildProcess::setUpFailed;
+
+            ::execv (argv[0], argv.data());
+            return ChildProcess::setUpFailed;
+        });
+
+        result.output = outputFile.loadFileAsString();
         return result;
     }
 
@@ -96,6 +130,18 @@ namespace E2E
     ScratchFolder::~ScratchFolder()
     {
         folder.deleteRecursively();
+    }
+
+    juce::StringArray describeTree (const juce::File& folder)
+    {
+        juce::StringArray lines;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            lines.add (entry.getFile().getRelativePathFrom (folder) + " " + juce::String (entry.getFileSize()) + " "
+                       + juce::String (entry.getModificationTime().toMilliseconds()));
+
+        lines.sort (false);
+        return lines;
     }
 
     int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)

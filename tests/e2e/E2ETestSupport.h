@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 /** What the end-to-end tests share: the built bundle, the plug-in's parameter list as a host
     sees it, constant test signals and scratch folders. */
@@ -37,6 +40,14 @@ namespace E2E
     HostRun runHost (const juce::StringArray& arguments, const juce::StringArray& launcher = {},
                      int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
 
+    /** Runs the host program in a forked child whose stdout and stderr go to outputFile, and
+        returns what the file then holds. The arguments are the bytes that reach the program
+        (names that are not UTF-8 too); setUp, when given, runs in the child just before the
+        program starts and may change its streams or its rights (plain system calls only: the
+        test program has threads). */
+    HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
+                            const std::function<bool()>& setUp = {});
+
     /** Loads a fresh instance of the built bundle; records a test failure when it cannot. */
     std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);
 
@@ -51,6 +62,9 @@ namespace E2E
                                             const juce::AudioBuffer<float>* sidechain = nullptr);
 
     void expectConstant (const juce::AudioBuffer<float>& buffer, float left, float right, float tolerance = 1.0e-6f);
+
+    /** Every file and folder under the folder, with its size and modification time, sorted. */
+    juce::StringArray describeTree (const juce::File& folder);
 
     /** How many pixels of the area differ between the two images. */
     int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);

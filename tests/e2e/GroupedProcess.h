@@ -40,9 +40,26 @@ namespace E2E
             for (const auto& key : environmentChanges.getAllKeys())
                 environment.push_back ((key + "=" + environmentChanges[key]).toStdString());
 
-            auto argumentPointers = pointersTo (arguments), environmentPointers = pointersTo (environment);
+            // The program is looked up in the PATH that it will get before the fork: a path
+            // search after it (execvpe) may allocate.
+            const auto program = findProgram (commandLine[0], environmentChanges.containsKey ("PATH")
+                                                                  ? environmentChanges["PATH"]
+                                                                  : juce::SystemStats::getEnvironmentVariable ("PATH", {}));
             const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+            if (program.empty())
+            {
+                if (output >= 0)
+                {
+                    const auto message = "no program " + commandLine[0].toStdString() + " in PATH\n";
+                    [[maybe_unused]] const auto written = ::write (output, message.data(), message.size());
+                    ::close (output);
+                }
+
+                return;
+            }
+
+            auto argumentPointers = pointersTo (arguments), environmentPointers = pointersTo (environment);
             pid = ::fork();
 
             if (pid == 0)
@@ -55,7 +72,7 @@ namespace E2E
                     ::dup2 (output, 2);
                 }
 
-                ::execvpe (argumentPointers[0], argumentPointers.data(), environmentPointers.data());
+                ::execve (program.c_str(), argumentPointers.data(), environmentPointers.data());
                 ::_exit (127);
             }
 
@@ -81,7 +98,9 @@ namespace E2E
         /** Sends the signal to the program alone, or to its whole process group. */
         void signal (int signalNumber, bool toWholeGroup) const
         {
-            ::kill (toWholeGroup ? -pid : pid, signalNumber);
+            // Never without a child: kill (-1) reaches every process there is.
+            if (pid > 0)
+                ::kill (toWholeGroup ? -pid : pid, signalNumber);
         }
 
         /** Waits at most this long for the program to end. */
@@ -102,6 +121,25 @@ namespace E2E
 
             exited = ::waitpid (pid, nullptr, WNOHANG) == pid;
             return ! exited;
+        }
+
+        /** The program's path: the name itself when it holds a slash, else the first
+            executable file of that name in the folders of the path list; empty when none. */
+        static std::string findProgram (const juce::String& name, const juce::String& path)
+        {
+            if (name.containsChar ('/'))
+                return name.toStdString();
+
+            for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+            {
+                const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile (folder.isEmpty() ? "." : folder)
+                                           .getChildFile (name).getFullPathName().toStdString();
+
+                if (::access (candidate.c_str(), X_OK) == 0 && juce::File (candidate).existsAsFile())
+                    return candidate;
+            }
+
+            return {};
         }
 
         static std::vector<char*> pointersTo (std::vector<std::string>& texts)

@@ -3,33 +3,23 @@
 // names, and a plain message when the screen is too small; the user's settings left alone, and
 // the private home folder of the run gone however the run ends. Needs an X display (the test
 // script runs under Xvfb, on a screen larger than the largest window).
+#include "ChildProcess.h"
 #include "E2ETestSupport.h"
 #include "GroupedProcess.h"
 #include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
+#include "host/PrivateHome.h"
 #include "host/ScopedEditorSize.h"
 #include "host/X11Support.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
     using namespace E2E;
 
     juce::String bundlePath()    { return getBundle().getFullPathName(); }
-
-    /** Every file and folder under the folder, with its size and modification time. */
-    juce::StringArray describeTree (const juce::File& folder)
-    {
-        juce::StringArray lines;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-            lines.add (entry.getFile().getRelativePathFrom (folder) + " " + juce::String (entry.getFileSize()) + " "
-                       + juce::String (entry.getModificationTime().toMilliseconds()));
-
-        lines.sort (false);
-        return lines;
-    }
 
     const juce::String screenTooSmallHint = "run with a larger one, e.g. xvfb-run -a -s \"-screen 0 2560x1440x24\"";
 
@@ -211,6 +201,8 @@ namespace
             EXPECT_EQ (result.exitCode, 1);
             EXPECT_TRUE (result.output.contains ("the screen (1280 x 1024) is smaller than the editor's window ("
                                                  + juce::String (c.window) + "): " + screenTooSmallHint)) << result.output;
+            EXPECT_TRUE (result.output.contains (", or open the window at a size that fits with --size (from 1100x600 "
+                                                 "to 1280x1024 on this screen)")) << result.output;
             EXPECT_FALSE (file.exists());
 
             EXPECT_EQ (settings.loadFileAsString(), settingsText);
@@ -228,10 +220,13 @@ namespace
             GTEST_SKIP() << "no X display: run under xvfb-run";
 
         enum class Ending { interruptGroup, terminate, serverGone, kill };
-        struct Case { const char* name; Ending ending; };
+        struct Case { const char* name; Ending ending; const char* message; };
 
-        for (const auto& c : { Case { "Ctrl-C under xvfb-run", Ending::interruptGroup }, Case { "SIGTERM", Ending::terminate },
-                               Case { "X server gone", Ending::serverGone }, Case { "SIGKILL", Ending::kill } })
+        // The loss of the display is told in the tool's own words, not only in Xlib's.
+        for (const auto& c : { Case { "Ctrl-C under xvfb-run", Ending::interruptGroup, nullptr },
+                               Case { "SIGTERM", Ending::terminate, nullptr },
+                               Case { "X server gone", Ending::serverGone, "the X server ended or closed the connection): the run ends here" },
+                               Case { "SIGKILL", Ending::kill, nullptr } })
         {
             SCOPED_TRACE (c.name);
             const ScratchFolder scratch;
@@ -302,8 +297,60 @@ namespace
                 juce::Thread::sleep (10);
 
             EXPECT_FALSE (home.exists()) << "left behind: " << home.getFullPathName();
+
+            if (c.message != nullptr)
+            {
+                const auto output = scratch.getFile ("output.txt").loadFileAsString();
+                EXPECT_TRUE (output.contains ("qvextrel-host: lost the X display \"" + environment["DISPLAY"] + "\" (" + c.message))
+                    << output;
+            }
+
             EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "qvextrel-home*"), 0);
             EXPECT_FALSE (scratch.getFile ("editor.png").exists());
+        }
+    }
+
+    // With standard input closed, the pipe to the private home's watcher is made as descriptor
+    // 0 (and with every standard stream closed, as 0 and 1): the watcher must hold it across its
+    // exec all the same, or it sees the pipe closed and removes the folder at once, while the
+    // plug-in runs in it. Tried in a child of this program, whose streams may close.
+    TEST (HostProgramEditor, ThePrivateHomeStaysWhileItLivesWithStandardStreamsClosed)
+    {
+        const ScratchFolder scratch;
+        const auto temporary = scratch.getFile ("tmp");
+        ASSERT_TRUE (temporary.createDirectory());
+        const auto temporaryPath = temporary.getFullPathName().toStdString();
+
+        struct Case { const char* what; int closedStreams; };
+
+        for (const auto& c : { Case { "stdin closed", 1 }, Case { "stdin, stdout and stderr closed", 3 } })
+        {
+            SCOPED_TRACE (c.what);
+            const auto exitCode = ChildProcess::run ([&]
+            {
+                for (int fd = 0; fd < c.closedStreams; ++fd)
+                    ::close (fd);
+
+                ::setenv ("TMPDIR", temporaryPath.c_str(), 1);
+                const PrivateHome home;
+
+                if (home.getError().isNotEmpty())
+                    return 2;
+
+                // A watcher that lost its pipe removes the folder within milliseconds.
+                for (int i = 0; i < 100; ++i, ::usleep (10000))
+                    if (! home.getFolder().isDirectory())
+                        return 1;
+
+                return 0;
+            });
+
+            EXPECT_EQ (exitCode, 0) << (exitCode == 1 ? "the private home went while its object lived" : "no private home");
+
+            for (int i = 0; i < 500 && temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0; ++i)
+                juce::Thread::sleep (10);
+
+            EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the private home was left behind";
         }
     }
 }

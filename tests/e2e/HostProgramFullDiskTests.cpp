@@ -6,7 +6,6 @@
 #include "E2ETestSupport.h"
 #include "host/X11Support.h"
 
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -20,35 +19,12 @@ namespace
         and stderr go to outputFile. */
     HostRun runHostWithFileSizeLimit (const juce::StringArray& arguments, rlim_t maxBytes, const juce::File& outputFile)
     {
-        // Everything the child needs is made before the fork: after it, only plain system calls.
-        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+        std::vector<std::string> strings;
 
         for (const auto& argument : arguments)
             strings.push_back (argument.toStdString());
 
-        std::vector<char*> argv;
-
-        for (auto& string : strings)
-            argv.push_back (string.data());
-
-        argv.push_back (nullptr);
-        const auto outputPath = outputFile.getFullPathName().toStdString();
-
-        HostRun result;
-        result.exitCode = ChildProcess::run ([&]
-        {
-            const auto fd = ::open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-            if (fd < 0 || ::dup2 (fd, STDOUT_FILENO) < 0 || ::dup2 (fd, STDERR_FILENO) < 0
-                || ! ChildProcess::limitFileSize (maxBytes))
-                return ChildProcess::setUpFailed;
-
-            ::execv (argv[0], argv.data());
-            return ChildProcess::setUpFailed;
-        });
-
-        result.output = outputFile.loadFileAsString();
-        return result;
+        return runHostInChild (strings, outputFile, [maxBytes] { return ChildProcess::limitFileSize (maxBytes); });
     }
 
     TEST (HostProgramFullDisk, AFileNotWrittenCompletelyIsNotReportedAndNotLeftBehind)
@@ -81,9 +57,17 @@ namespace
                 continue;
 
             const auto file = scratch.getFile (c.fileName);
-            ASSERT_TRUE (file.replaceWithText ("an earlier file"));
             auto arguments = c.arguments;
             arguments.add (file.getFullPathName());
+
+            // A state replaces only an earlier state.
+            if (file.hasFileExtension ("state"))
+                ASSERT_EQ (runHost ({ "state", bundlePath(), "--param", "Gain=-3", "--save", file.getFullPathName() }).exitCode, 0);
+            else
+                ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+
+            juce::MemoryBlock earlier;
+            ASSERT_TRUE (file.loadFileAsData (earlier));
 
             const auto result = runHostWithFileSizeLimit (arguments, c.limit, logs.getFile ("output.txt"));
             EXPECT_EQ (result.exitCode, 1) << result.output;
@@ -91,7 +75,9 @@ namespace
                 << result.output;
             EXPECT_FALSE (result.output.contains (c.reported)) << result.output;
 
-            EXPECT_EQ (file.loadFileAsString(), "an earlier file");
+            juce::MemoryBlock after;
+            EXPECT_TRUE (file.loadFileAsData (after));
+            EXPECT_TRUE (after == earlier) << "the earlier file was changed";
             EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
                 << "a partial file was left behind";
 

@@ -1,10 +1,13 @@
 // The host program as the build script and a user run it: loading the bundle, processing WAV
 // files and generated signals, saving and restoring state, refusing what it cannot honour.
+#include "ChildProcess.h"
 #include "E2ETestSupport.h"
 #include "host/SignalGenerator.h"
 #include "host/WavFiles.h"
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -141,6 +144,15 @@ namespace
                                           "--state", stateFile.getFullPathName(), "--output", output.getFullPathName() });
         ASSERT_EQ (processed.exitCode, 0) << processed.output;
         expectConstant (readWav (output, 48000.0), 0.125f * minus6dB, -0.125f * minus6dB);
+
+        // A state replaces an earlier one. Of the two parameters named "Bypass", the one that
+        // the restore changed is named with its index.
+        const auto resaved = runHost ({ "state", bundlePath(), "--save", stateFile.getFullPathName(), "--param", "2=on" });
+        ASSERT_EQ (resaved.exitCode, 0) << resaved.output;
+
+        const auto bypassed = runHost ({ "state", bundlePath(), "--restore", stateFile.getFullPathName() });
+        ASSERT_EQ (bypassed.exitCode, 0) << bypassed.output;
+        EXPECT_TRUE (bypassed.output.contains ("; changed:\n  \"Bypass\" (index 2): Off -> On\n")) << bypassed.output;
     }
 
     // A state whose wrapper the host reads but whose plug-in part the plug-in would ignore
@@ -276,9 +288,25 @@ namespace
         ASSERT_TRUE (juce::File (folderWav).createDirectory());
         ASSERT_TRUE (juce::File (folderPng).createDirectory());
 
+        // The bundle copied, and linked, under another name: its library keeps the bundle's own.
+        const auto renamedBundle = scratch.getFile ("Renamed.vst3"), linkedBundle = scratch.getFile ("Linked.vst3");
+        ASSERT_TRUE (getBundle().copyDirectoryTo (renamedBundle));
+        ASSERT_TRUE (getBundle().createSymbolicLink (linkedBundle, true));
+        const juce::String misnamed ("a host finds the library by the bundle's name, so a bundle renamed or linked under "
+                                     "another name cannot be loaded; name it qVextrel.vst3");
+
         struct Case { juce::StringArray arguments; juce::String message; };
 
         const Case cases[] = {
+            { { "info", renamedBundle.getFullPathName() },                                   misnamed },
+            { { "info", linkedBundle.getFullPathName() },                                    "the bundle " + linkedBundle.getFullPathName() + " holds the library " },
+            { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=-6", "--param", "0=-3", "--output", output },
+                                                                                             "is set twice: --param Gain=-6 and --param 0=-3; give each parameter once" },
+            { { "state", bundlePath(), "--save", scratch.getFile ("twice.state").getFullPathName(), "--param", "mid=off", "--param", "MID=on" },
+                                                                                             "\"mid\" (index 3, ID " },
+            { { "state", bundlePath(), "--save", wav.getFullPathName() },
+                  "will not save the state to " + wav.getFullPathName() + ": the file exists and is not a plug-in state" },
+            { { "state", bundlePath(), "--save", notWav },                                   "the file exists and is not a plug-in state" },
             { { "info" },                                                                    "no bundle given" },
             { { "process", "--signal", "demo", "--output", output },                         "no bundle given: it comes right after the command" },
             { { "--verbose", "info", bundlePath() },                                         "expected a command first" },
@@ -383,6 +411,9 @@ namespace
         EXPECT_TRUE (noDisplay.output.contains ("cannot open the X display \":987\" (DISPLAY)")) << noDisplay.output;
 
         EXPECT_FALSE (juce::File (output).exists());
+        EXPECT_FALSE (scratch.getFile ("twice.state").exists());
+        EXPECT_EQ (readWav (wav, 48000.0).getNumSamples(), 4800) << "state --save replaced a WAV file";
+        EXPECT_EQ (juce::File (notWav).loadFileAsString(), "these are notes, not audio");
         EXPECT_FALSE (scratch.getFile ("a.mp3").exists());
         EXPECT_FALSE (scratch.getFile ("a").exists());
         EXPECT_FALSE (juce::File (image).exists());
@@ -401,7 +432,8 @@ namespace
             { {},                                  1, ChildProcess::wantStdErr,
               { "qvextrel-host info <bundle>", "--seconds  length of a generated signal (default 2)", "--mode ms|lr|trn",
                 "name as \"info\" lists it (ignoring case), its index or its ID", "optionally followed by the unit" }, {} },
-            { { "--help" },                        0, ChildProcess::wantStdOut, { "qvextrel-host editor <bundle>", "(default 48000)" }, {} },
+            { { "--help" },                        0, ChildProcess::wantStdOut, { "qvextrel-host editor <bundle>", "(default 48000)",
+                                                                                  "The snapshot is a grab of the screen where the window lies" }, {} },
             { { "process", bundlePath(), "--help" }, 0, ChildProcess::wantStdOut,
               { "qvextrel-host process <bundle>", "--block    samples per processed block (default 512)" }, { "qvextrel-host editor" } },
             { { "info", "--help" },                0, ChildProcess::wantStdOut, { "qvextrel-host info <bundle>" }, { "no such bundle" } },
@@ -521,6 +553,123 @@ namespace
             {
                 EXPECT_FALSE (result.output.contains ("channels")) << result.output;
             }
+        }
+    }
+
+    // The plug-in writes under the home folder as it loads ("info" looks at its editor, which
+    // writes the settings file and makes a presets folder): every command runs it in a private
+    // home of its own, so that the user's stays as it was, and one that does not exist is not made.
+    TEST (HostProgram, EveryCommandLeavesTheHomeFolderAlone)
+    {
+        const ScratchFolder scratch;
+        const auto home = scratch.getFile ("home"), missingHome = scratch.getFile ("missing-home");
+        const auto settings = home.getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>"
+                                               "<VALUE name=\"meteringVisible\" val=\"1\"/></PROPERTIES>\n"));
+        const auto state = scratch.getFile ("p.state").getFullPathName();
+
+        const juce::StringArray commands[] = {
+            { "info", bundlePath() },
+            { "process", bundlePath(), "--signal", "sine", "--seconds", "0.01", "--output", scratch.getFile ("out.wav").getFullPathName() },
+            { "state", bundlePath(), "--save", state },
+            { "state", bundlePath(), "--restore", state },
+        };
+
+        for (const auto& arguments : commands)
+        {
+            for (const auto& homeFolder : { home, missingHome })
+            {
+                SCOPED_TRACE (("HOME=" + homeFolder.getFileName() + " " + arguments.joinIntoString (" ")).toStdString());
+                const auto before = describeTree (home).joinIntoString ("\n");
+
+                const auto result = runHost (arguments, { "env", "HOME=" + homeFolder.getFullPathName() });
+                ASSERT_EQ (result.exitCode, 0) << result.output;
+
+                EXPECT_EQ (describeTree (home).joinIntoString ("\n"), before);
+                EXPECT_FALSE (missingHome.exists());
+            }
+        }
+    }
+
+    // Two refusals that a juce::String command line cannot show: a file name that is not UTF-8
+    // (it would name another file), and a folder that the user may not write in, named before
+    // any work (the superuser writes anywhere: these runs are an ordinary user's).
+    TEST (HostProgram, RefusesNamesThatAreNotUtf8AndFoldersItCannotWrite)
+    {
+        const ScratchFolder scratch, logs;
+        const auto readOnly = scratch.getFile ("read-only");
+        ASSERT_TRUE (readOnly.createDirectory());
+        ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0555), 0);
+
+        const auto bundle = bundlePath().toStdString(), folder = scratch.getFile ("x").getParentDirectory().getFullPathName().toStdString();
+        const auto inReadOnly = [&readOnly] (const char* name) { return readOnly.getChildFile (name).getFullPathName(); };
+        const auto notWritable = [&readOnly, &inReadOnly] (const char* name)
+        {
+            return "cannot write " + inReadOnly (name) + ": the folder " + readOnly.getFullPathName() + " is not writable (Permission denied)";
+        };
+
+        struct Case { std::vector<std::string> arguments; juce::String message; };
+
+        const Case cases[] = {
+            { { "process", bundle, "--signal", "sine", "--output", folder + "/caf\xe9.wav" },
+              "\"" + juce::String (folder) + "/caf\\xe9.wav\" is not valid UTF-8: the tool takes names and values in UTF-8 only" },
+            { { "state", bundle, "--save", folder + "/\xff\xfe.state" },               "/\\xff\\xfe.state\" is not valid UTF-8" },
+            { { "process", bundle, "--signal", "sine", "--output", inReadOnly ("out.wav").toStdString() }, notWritable ("out.wav") },
+            { { "state", bundle, "--save", inReadOnly ("p.state").toStdString() },      notWritable ("p.state") },
+            { { "editor", bundle, "--output", inReadOnly ("e.png").toStdString() },     notWritable ("e.png") },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.arguments.back());
+            const auto result = runHostInChild (c.arguments, logs.getFile ("output.txt"), [] { return ChildProcess::becomeOrdinaryUser(); });
+            EXPECT_EQ (result.exitCode, 1) << result.output;
+            EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        }
+
+        EXPECT_EQ (scratch.getFile ("x").getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (readOnly.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // What a run prints is its report: a run whose report cannot be written has failed. With
+    // stdout closed nothing is done (the next file opened would take its place); a full one
+    // is found when the report is written.
+    TEST (HostProgram, FailsWhenItsReportCannotBeWritten)
+    {
+        const ScratchFolder scratch, logs;
+        const auto output = scratch.getFile ("out.wav");
+        const auto bundle = bundlePath().toStdString();
+        const std::vector<std::string> process { "process", bundle, "--signal", "sine", "--seconds", "0.01", "--output",
+                                                 output.getFullPathName().toStdString() };
+
+        const auto closed = [] { return ::close (STDOUT_FILENO) == 0; };
+        const auto full = []
+        {
+            const auto fd = ::open ("/dev/full", O_WRONLY | O_CLOEXEC);
+            return fd >= 0 && ::dup2 (fd, STDOUT_FILENO) >= 0;
+        };
+        const juce::String closedMessage ("standard output is closed: the report cannot be written");
+        const juce::String fullMessage ("the report could not be written to standard output (No space left on device)");
+
+        struct Case { const char* what; std::vector<std::string> arguments; std::function<bool()> setUp; juce::String message; bool writesOutput; };
+
+        const Case cases[] = {
+            { "info, stdout closed", { "info", bundle }, closed, closedMessage, false },
+            { "process, stdout closed", process, closed, closedMessage, false },
+            { "info, stdout full", { "info", bundle }, full, fullMessage, false },
+            { "--help, stdout full", { "--help" }, full, fullMessage, false },
+            { "process, stdout full", process, full, fullMessage, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            output.deleteFile();
+            const auto result = runHostInChild (c.arguments, logs.getFile ("output.txt"), c.setUp);
+            EXPECT_EQ (result.exitCode, 1) << result.output;
+            EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+            EXPECT_EQ (output.existsAsFile(), c.writesOutput);
         }
     }
 }

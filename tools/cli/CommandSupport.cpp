@@ -4,8 +4,12 @@
 #include "host/HostState.h"
 #include "host/PluginReport.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace HostCommands
 {
@@ -15,9 +19,22 @@ namespace HostCommands
         return 1;
     }
 
+    namespace
+    {
+        int reportError = 0;
+    }
+
     void print (const juce::String& text)
     {
         std::cout << text << std::flush;
+
+        if (! std::cout.good() && reportError == 0)
+            reportError = errno;
+    }
+
+    int getReportError()
+    {
+        return reportError;
     }
 
     std::unique_ptr<HostedPlugin> loadPlugin (const CommandOptions& options, double sampleRate, juce::String& error)
@@ -61,6 +78,11 @@ namespace HostCommands
             error = "cannot write " + file.getFullPathName() + ": it is a folder";
         else if (! folder.isDirectory())
             error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
+        // The file is written beside its target and renamed over it: the folder must take new
+        // files. (A link is written where it leads, which the writer itself checks.)
+        else if (! file.isSymbolicLink() && ::faccessat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) != 0)
+            error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName()
+                  + " is not writable (" + juce::String::fromUTF8 (std::strerror (errno)) + ")";
 
         return error.isEmpty();
     }

@@ -19,6 +19,9 @@ namespace HostCommands
     /** Prints to stdout. */
     void print (const juce::String& text);
 
+    /** The errno of the first print that failed (a full disk); 0 when none did. */
+    int getReportError();
+
     /** Loads the bundle at the sample rate and the block size that --block names. */
     std::unique_ptr<HostedPlugin> loadPlugin (const CommandOptions& options, double sampleRate, juce::String& error);
 
@@ -30,7 +33,7 @@ namespace HostCommands
     juce::File fileOption (const CommandOptions& options, const juce::String& name);
 
     /** Checked before any work, so that a mistyped path costs nothing: the file's folder must
-        exist, and the file must not be a folder itself. */
+        exist and take new files, and the file must not be a folder itself. */
     bool checkOutputFolder (const juce::File& file, juce::String& error);
 
     /** Reads a state file for restoring; refuses anything but what "state --save" writes: a

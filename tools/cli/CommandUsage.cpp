@@ -39,6 +39,8 @@ namespace CommandUsage
               "  qvextrel-host editor <bundle> --output <file.png|.jpg|.jpeg> [--size <width>x<height>]\n"
               "                [--signal demo|sine [--seconds <s>]] [--param <parameter>=<value>]...\n",
               "      Writes a snapshot of the editor's window (needs an X display: run under xvfb-run -a).\n"
+              "      The snapshot is a grab of the screen where the window lies: a window raised over\n"
+              "      the editor during the run shows in it.\n"
               "      --signal   plays while the window is open, for --seconds (default 1)\n"
               "      --size     opens the window at that size (1100x600 to 2200x1200) without changing\n"
               "                 the size the plug-in remembers\n" },

@@ -151,10 +151,20 @@ namespace HostCommands
 
     int run (const CommandOptions& options)
     {
+        if (options.command == "editor")
+            return runEditor (options);
+
+        // The plug-in writes under the home folder as it loads (its settings file, its presets
+        // folder): every command runs it in a private home with a copy of the user's settings,
+        // as "editor" does, so that nothing of the user's changes.
+        const ScopedEditorSize privateHome;
+
+        if (privateHome.getError().isNotEmpty())
+            return fail (privateHome.getError());
+
         if (options.command == "info")      return runInfo (options);
         if (options.command == "process")   return runProcess (options);
         if (options.command == "state")     return runState (options);
-        if (options.command == "editor")    return runEditor (options);
 
         return fail ("unknown command \"" + options.command + "\"");
     }

@@ -1,15 +1,83 @@
 #include "CommandUsage.h"
+#include "CommandSupport.h"
 #include "HostCommands.h"
 #include "host/X11Support.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+
+namespace
+{
+    /** The argument with every byte outside printable ASCII shown as \xNN. */
+    std::string escape (const char* argument)
+    {
+        std::string text;
+
+        for (auto* p = reinterpret_cast<const unsigned char*> (argument); *p != 0; ++p)
+        {
+            if (*p >= 0x20 && *p < 0x7f)
+            {
+                text += static_cast<char> (*p);
+            }
+            else
+            {
+                char hex[8];
+                std::snprintf (hex, sizeof (hex), "\\x%02x", *p);
+                text += hex;
+            }
+        }
+
+        return text;
+    }
+
+    /** The report goes to stdout: a run whose report is lost has failed. */
+    int finish (int exitCode)
+    {
+        auto reason = HostCommands::getReportError();
+
+        if (std::cout.good())
+        {
+            errno = 0;
+            std::cout.flush();
+
+            if (std::cout.good())
+                return exitCode;
+
+            reason = errno;
+        }
+        std::cerr << "qvextrel-host: the report could not be written to standard output"
+                  << (reason != 0 ? std::string (" (") + std::strerror (reason) + ")" : std::string()) << std::endl;
+        return 1;
+    }
+}
 
 int main (int argc, char** argv)
 {
+    // Checked before anything opens a file: a closed stdout would be taken by the next file
+    // opened (an output file, the X connection) and the report written into it.
+    if (::fcntl (STDOUT_FILENO, F_GETFD) < 0)
+    {
+        std::cerr << "qvextrel-host: standard output is closed: the report cannot be written" << std::endl;
+        return 1;
+    }
+
+    // Names are passed on as UTF-8; other bytes would name another file than the one given.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            std::cerr << "qvextrel-host: \"" << escape (argv[i]) << "\" is not valid UTF-8: the tool takes "
+                         "names and values in UTF-8 only" << std::endl;
+            return 1;
+        }
+    }
+
     // Before JUCE or the plug-in open a display connection.
-    X11Support::initialise();
+    X11Support::initialise ("qvextrel-host");
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
@@ -27,7 +95,7 @@ int main (int argc, char** argv)
     if (arguments[0] == "--help" || arguments[0] == "-h")
     {
         std::cout << CommandUsage::get();
-        return 0;
+        return finish (0);
     }
 
     CommandOptions options;
@@ -42,11 +110,11 @@ int main (int argc, char** argv)
     if (options.helpWanted)
     {
         std::cout << CommandUsage::get (options.command);
-        return 0;
+        return finish (0);
     }
 
     // Without a window manager (under Xvfb) every window brings harmless X errors: noise to a
     // user, kept for --verbose.
     X11Support::setReportingErrors (options.verbose);
-    return HostCommands::run (options);
+    return finish (HostCommands::run (options));
 }

@@ -200,7 +200,7 @@ namespace ParameterSettings
         {
             juce::AudioProcessorParameter* parameter;
             float normalised;
-            juce::String text;
+            juce::String text, setting;
         };
 
         std::vector<Value> values;
@@ -213,7 +213,18 @@ namespace ParameterSettings
             if (parameter == nullptr || ! parseValue (*parameter, setting.fromFirstOccurrenceOf ("=", false, false), normalised, error))
                 return false;
 
-            values.push_back ({ parameter, normalised, setting.fromFirstOccurrenceOf ("=", false, false) });
+            // A second value for the same parameter, under any of its names, would silently win.
+            for (const auto& earlier : values)
+            {
+                if (earlier.parameter == parameter)
+                {
+                    error = "\"" + parameter->getName (256) + "\" (" + describe (*parameter) + ") is set twice: --param "
+                          + earlier.setting + " and --param " + setting + "; give each parameter once";
+                    return false;
+                }
+            }
+
+            values.push_back ({ parameter, normalised, setting.fromFirstOccurrenceOf ("=", false, false), setting });
         }
 
         for (const auto& value : values)

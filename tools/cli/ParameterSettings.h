@@ -24,7 +24,8 @@ namespace ParameterSettings
         the value given, and for a switch. */
     juce::String describeRounding (const juce::AudioProcessorParameter& parameter, const juce::String& text);
 
-    /** Checks every setting, then applies them all; nothing is set when one is refused. With
+    /** Checks every setting, then applies them all; nothing is set when one is refused (a
+        parameter named twice, under the same or another of its names, is refused too). With
         roundings, adds a line for each value that the plug-in rounded to another one. */
     bool apply (HostedPlugin& plugin, const juce::StringArray& settings, juce::String& error,
                 juce::StringArray* roundings = nullptr);

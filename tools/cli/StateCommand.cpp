@@ -2,6 +2,7 @@
 #include "CommandSupport.h"
 #include "ParameterSettings.h"
 
+#include "host/HostState.h"
 #include "host/OutputFiles.h"
 #include "host/PluginReport.h"
 
@@ -17,6 +18,39 @@ namespace HostCommands
                 texts.add (HostedPlugin::getParameterText (*parameter));
 
             return texts;
+        }
+
+        /** The parameter's name in quotes, with its index when another parameter has the same
+            name (the plug-in's "Bypass" and the host's). */
+        juce::String describeName (HostedPlugin& plugin, int index)
+        {
+            const auto name = plugin.getParameter (index)->getName (256);
+            int sameName = 0;
+
+            for (auto* parameter : plugin.getInstance().getParameters())
+                if (parameter->getName (256) == name)
+                    ++sameName;
+
+            return "\"" + name + "\"" + (sameName > 1 ? " (index " + juce::String (index) + ")" : juce::String());
+        }
+
+        /** A state replaces only an earlier state: a file of anything else under that name (a
+            WAV file given by mistake) is the user's and stays. */
+        bool checkReplaceable (const juce::File& file, juce::String& error)
+        {
+            if (! file.exists())
+                return true;
+
+            // A state is a few kilobytes; a file far larger is something else, and is not read.
+            constexpr juce::int64 largestState = 16 * 1024 * 1024;
+            juce::MemoryBlock data;
+
+            if (file.existsAsFile() && file.getSize() <= largestState && file.loadFileAsData (data) && HostState::isHostState (data))
+                return true;
+
+            error = "will not save the state to " + file.getFullPathName() + ": the file exists and is not a plug-in state "
+                    "(a state replaces only an earlier state); give another name, or remove the file first";
+            return false;
         }
 
         int save (HostedPlugin& plugin, const CommandOptions& options)
@@ -57,7 +91,7 @@ namespace HostCommands
 
             for (int i = 0; i < before.size(); ++i)
                 if (before[i] != after[i])
-                    changes << "  \"" << plugin.getParameter (i)->getName (256) << "\": " << before[i] << " -> " << after[i] << "\n";
+                    changes << "  " << describeName (plugin, i) << ": " << before[i] << " -> " << after[i] << "\n";
 
             if (changes.isEmpty())
                 print ("The state from " + file.getFullPathName() + " changed no parameter: the plug-in ignored it, "
@@ -83,7 +117,8 @@ namespace HostCommands
         if (options.has ("restore") && (options.has ("mode") || ! options.parameterSettings.isEmpty()))
             return fail ("--param and --mode apply to --save only");
 
-        if (options.has ("save") && ! checkOutputFolder (fileOption (options, "save"), error))
+        if (options.has ("save") && (! checkOutputFolder (fileOption (options, "save"), error)
+                                     || ! checkReplaceable (fileOption (options, "save"), error)))
             return fail (error);
 
         if (! checkChannelMode (options, error))

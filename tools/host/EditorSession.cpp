@@ -1,6 +1,7 @@
 #include "EditorSession.h"
 #include "EditorWindow.h"
 #include "PointerShield.h"
+#include "ScopedEditorSize.h"
 #include "X11Support.h"
 
 EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse, Pointer pointer) : instance (instanceToUse)
@@ -36,6 +37,15 @@ EditorSession::EditorSession (juce::AudioPluginInstance& instanceToUse, Pointer 
     {
         error = "the screen (" + describeSize (screen) + ") is smaller than the editor's window (" + describeSize (area)
               + "): run with a larger one, e.g. xvfb-run -a -s \"-screen 0 2560x1440x24\" ...";
+
+        // Or a smaller window, where the screen takes one of the editor's sizes.
+        const auto widest = juce::jmin (screen.getWidth(), ScopedEditorSize::maxWidth);
+        const auto tallest = juce::jmin (screen.getHeight(), ScopedEditorSize::maxHeight);
+
+        if (widest >= ScopedEditorSize::minWidth && tallest >= ScopedEditorSize::minHeight)
+            error << ", or open the window at a size that fits with --size (from " << ScopedEditorSize::minWidth << "x"
+                  << ScopedEditorSize::minHeight << " to " << widest << "x" << tallest << " on this screen)";
+
         close();
         return;
     }

@@ -11,6 +11,29 @@ HostedPlugin::~HostedPlugin()
         instance->releaseResources();
 }
 
+juce::String HostedPlugin::describeMisnamedLibrary (const juce::File& bundle)
+{
+    // Hosts look for Contents/<architecture>-linux/<bundle's name>.so, so a bundle renamed, or
+    // linked under another name, hides its library.
+    const auto expected = bundle.getFileNameWithoutExtension() + ".so";
+
+    for (const auto& folder : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
+    {
+        const auto libraries = folder.findChildFiles (juce::File::findFiles, false, "*.so");
+
+        if (folder.getChildFile (expected).existsAsFile() || libraries.size() != 1)
+            continue;
+
+        const auto library = libraries.getFirst();
+        return "the bundle " + bundle.getFullPathName() + " holds the library " + library.getRelativePathFrom (bundle)
+             + ", not " + folder.getChildFile (expected).getRelativePathFrom (bundle) + ": a host finds the library by the "
+               "bundle's name, so a bundle renamed or linked under another name cannot be loaded; name it "
+             + library.getFileNameWithoutExtension() + ".vst3";
+    }
+
+    return {};
+}
+
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double rate, int maxBlockSize,
                                                   juce::String& error)
 {
@@ -37,7 +60,11 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
 
     if (effect == nullptr)
     {
-        error = "no audio effect found in " + bundle.getFullPathName();
+        error = describeMisnamedLibrary (bundle);
+
+        if (error.isEmpty())
+            error = "no audio effect found in " + bundle.getFullPathName();
+
         return {};
     }
 

@@ -60,6 +60,9 @@ public:
 private:
     HostedPlugin (const juce::PluginDescription&, std::unique_ptr<juce::AudioPluginInstance>);
 
+    /** Why a bundle whose name differs from its library's cannot be loaded; empty otherwise. */
+    static juce::String describeMisnamedLibrary (const juce::File& bundle);
+
     static void copyIntoBus (const juce::AudioBuffer<float>* source, int sourceStart,
                              juce::AudioBuffer<float>& destination, int firstChannel,
                              int numChannels, int numSamples);

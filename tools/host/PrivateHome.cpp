@@ -18,6 +18,22 @@ namespace
         return juce::String::fromUTF8 (std::strerror (errorNumber));
     }
 
+    /** Moves a close-on-exec descriptor to the lowest free number above 2. */
+    bool moveAboveStandardDescriptors (int& fd)
+    {
+        if (fd > 2)
+            return true;
+
+        const auto moved = ::fcntl (fd, F_DUPFD_CLOEXEC, 3);
+
+        if (moved < 0)
+            return false;
+
+        ::close (fd);
+        fd = moved;
+        return true;
+    }
+
     // Reads until the pipe closes (its other end is held by the process that made the folder
     // alone), then removes the folder, given as $1.
     constexpr const char* watcherScript = "while read -r line; do :; done; rm -rf -- \"$1\"";
@@ -87,16 +103,26 @@ bool PrivateHome::startWatcher()
     char* const arguments[] = { shell, dashC, script.data(), name, const_cast<char*> (pathText.c_str()), nullptr };
 
     int watchPipe[2] = { -1, -1 }, execPipe[2] = { -1, -1 };
-
-    // execPipe reports a failed exec: it closes without a word when the exec succeeds.
-    if (::pipe2 (watchPipe, O_CLOEXEC) != 0 || ::pipe2 (execPipe, O_CLOEXEC) != 0)
+    int nullDevice = -1;
+    const auto closeAll = [&]
     {
-        error = "cannot start the watcher of the private home folder: " + describeError (errno);
-
-        for (auto fd : { watchPipe[0], watchPipe[1], execPipe[0], execPipe[1] })
+        for (auto fd : { watchPipe[0], watchPipe[1], execPipe[0], execPipe[1], nullDevice })
             if (fd >= 0)
                 ::close (fd);
+    };
 
+    // execPipe reports a failed exec: it closes without a word when the exec succeeds.
+    // Every descriptor the child uses lies above the standard ones (0 to 2, which the child
+    // fills): with standard input closed the pipe would come as descriptor 0, which the child's
+    // dup2 onto 0 would leave close-on-exec, and the watcher would see its pipe closed at once.
+    if (::pipe2 (watchPipe, O_CLOEXEC) != 0 || ::pipe2 (execPipe, O_CLOEXEC) != 0
+        || (nullDevice = ::open ("/dev/null", O_RDWR | O_CLOEXEC)) < 0
+        || ! moveAboveStandardDescriptors (watchPipe[0]) || ! moveAboveStandardDescriptors (watchPipe[1])
+        || ! moveAboveStandardDescriptors (execPipe[0]) || ! moveAboveStandardDescriptors (execPipe[1])
+        || ! moveAboveStandardDescriptors (nullDevice))
+    {
+        error = "cannot start the watcher of the private home folder: " + describeError (errno);
+        closeAll();
         return false;
     }
 
@@ -118,9 +144,8 @@ bool PrivateHome::startWatcher()
 
         ::sigprocmask (SIG_SETMASK, &previousMask, nullptr);
 
-        const auto nullDevice = ::open ("/dev/null", O_RDWR);
-
-        if (::dup2 (watchPipe[0], 0) < 0 || nullDevice < 0 || ::dup2 (nullDevice, 1) < 0 || ::dup2 (nullDevice, 2) < 0)
+        // Each source is above 2, so each dup2 makes a new descriptor, open across exec.
+        if (::dup2 (watchPipe[0], 0) < 0 || ::dup2 (nullDevice, 1) < 0 || ::dup2 (nullDevice, 2) < 0)
         {
             const auto failure = errno;
             [[maybe_unused]] const auto written = ::write (execPipe[1], &failure, sizeof (failure));
@@ -143,6 +168,7 @@ bool PrivateHome::startWatcher()
     ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     ::close (watchPipe[0]);
     ::close (execPipe[1]);
+    ::close (nullDevice);
 
     int execError = 0;
     ssize_t bytesRead = 0;

@@ -37,6 +37,20 @@ namespace X11Support
             return 0;
         }
 
+        const char* lostDisplayProgram = nullptr;
+
+        // Xlib calls this once a connection is broken, on whichever thread found it; the process
+        // must end here (Xlib ends it when this returns). It ends at once, as the plug-in's
+        // threads may still be running: no destructor of the process's runs (the private home
+        // has a watcher of its own, and files are written whole or not at all).
+        [[noreturn]] int reportLostDisplay (Display* display)
+        {
+            std::fprintf (stderr, "%s: lost the X display \"%s\" (the X server ended or closed the connection): "
+                                  "the run ends here\n",
+                          lostDisplayProgram, display != nullptr ? DisplayString (display) : "");
+            std::_Exit (1);
+        }
+
         struct DisplayConnection
         {
             DisplayConnection() : display (openDisplay()) {}
@@ -79,10 +93,16 @@ namespace X11Support
         return nullptr;
     }
 
-    void initialise()
+    void initialise (const char* programName)
     {
         XInitThreads();
         XSetErrorHandler (reportError);
+
+        if (programName != nullptr)
+        {
+            lostDisplayProgram = programName;
+            XSetIOErrorHandler (reportLostDisplay);
+        }
     }
 
     void setReportingErrors (bool shouldReport)

@@ -9,8 +9,11 @@ struct _XDisplay;
 
 namespace X11Support
 {
-    /** Call at the very start of main, before anything opens a display connection. */
-    void initialise();
+    /** Call at the very start of main, before anything opens a display connection. With a
+        program name, a lost connection to the display (the X server ended, or dropped the
+        connection) ends the process with a message of the program's own, as Xlib would end it
+        with its own message. */
+    void initialise (const char* programName = nullptr);
 
     /** A connection to the display, to be closed with XCloseDisplay, opened with a short retry:
         a busy virtual server refuses one now and then. Null without a display. */
