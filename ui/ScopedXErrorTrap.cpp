@@ -24,8 +24,8 @@ struct ScopedXErrorTrap::Entry
     only reads atomics here.
 
     An error that arrives while the last trap of its connection ends is ignored or passed on,
-    whichever comes first; one that a thread was handling then may still be counted by a trap
-    that takes over the same entry for another connection at that moment.
+    whichever comes first; if a trap of another connection takes over the entry at that very
+    moment, that trap may count it.
 */
 struct ScopedXErrorTrap::Registry
 {
@@ -101,8 +101,8 @@ private:
             XSetErrorHandler (replaced);
     }
 
-    // Stays installed by whoever chained to it after the last trap ended: then it passes every
-    // error on.
+    // A handler installed during a trap that passes errors on to this one still does after the
+    // last trap ended: every error then goes on to the handler found.
     static int handleError (::Display* connection, XErrorEvent* error)
     {
         auto& registry = get();
