@@ -23,12 +23,15 @@
 #
 # - X errors: JUCE installs no X error handler in a plug-in, so an error of its requests (a
 #   focus change that queries a window another client has just destroyed) went to the host's
-#   handler, which may end the host. Every entry from the host through which JUCE talks to the
-#   server on the host's thread (the run loop's file descriptor callback and the view's
-#   attached, removed, onSize and setContentScaleFactor) runs inside the plug-in's own error
-#   trap (ui/ScopedXErrorTrap.h). The view's calls are rare and end with a round trip, so that
-#   no error of theirs arrives later; the run loop's callback, which runs for every event, ends
-#   without one (what it left queued arrives at a later callback, also trapped).
+#   handler, which may end the host. The view's calls that change its window (attached,
+#   removed, onSize and setContentScaleFactor) and the run loop's file descriptor callback,
+#   through which JUCE reads and handles the server's events on the host's thread, run inside
+#   the plug-in's own error trap (ui/ScopedXErrorTrap.h), which may be active on several
+#   threads at once. The view's calls are rare and end with a round trip, so that no error of
+#   theirs arrives later; the run loop's callback, which runs for every event, ends without
+#   one (what it left queued arrives at the next read of the connection: a later callback,
+#   also trapped, or JUCE's own message thread, which reads it untrapped while no window is
+#   attached to the host's run loop).
 
 # Replaces the one occurrence of `statement` in the text held by the variable `textVar`;
 # stops configuring when the statement is missing or found more than once.

@@ -4,57 +4,153 @@
  #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
  #include <juce_gui_basics/juce_gui_basics.h>
 
+ #include <array>
  #include <atomic>
+ #include <mutex>
+ #include <thread>
 
-struct ScopedXErrorTrap::Chain
+// One trapped connection. Its error count only grows: each trap counts from where it began.
+struct ScopedXErrorTrap::Entry
 {
-    // The innermost trap; each one links to the trap that was innermost when it began.
-    static inline std::atomic<ScopedXErrorTrap*> innermost { nullptr };
+    std::atomic<::Display*> display { nullptr };    // null while the entry is free
+    std::atomic<int> numErrors { 0 };
+    int numTraps = 0;                               // guarded by the registry's lock
+};
 
-    static XErrorHandler toHandler (void (*function)())     { return reinterpret_cast<XErrorHandler> (function); }
-    static void (*toFunction (XErrorHandler handler))()     { return reinterpret_cast<void (*)()> (handler); }
+/*  Traps begin and end under one lock, and call nothing of Xlib under it but XSetErrorHandler
+    (Xlib's global lock, which an erroring thread does not hold). The error handler takes no
+    lock at all: it runs on whichever thread reads the erroring connection, with Xlib holding
+    that connection for it, and may pass the error to a host's handler that does anything. It
+    only reads atomics here.
 
-    static int handleError (::Display* connection, XErrorEvent* error)
+    An error that arrives while the last trap of its connection ends is ignored or passed on,
+    whichever comes first; if a trap of another connection takes over the entry at that very
+    moment, that trap may count it.
+*/
+struct ScopedXErrorTrap::Registry
+{
+    static Registry& get()
     {
-        for (auto* trap = innermost.load(); trap != nullptr; trap = trap->outer)
-        {
-            if (trap->display == connection)
-            {
-                ++trap->numErrors;
-                return 0;
-            }
+        static Registry registry;
+        return registry;
+    }
 
-            // Not ours: to the handler that this trap found in place, unless that is a trap of
-            // ours too, which is the next one out.
-            if (auto* previous = toHandler (trap->previousHandler); previous != handleError)
-                return previous (connection, error);
+    void add (ScopedXErrorTrap& trap)
+    {
+        const std::scoped_lock lock (mutex);
+        auto* entry = find (trap.display);
+
+        if (entry == nullptr)
+            entry = find (nullptr);
+
+        if (entry == nullptr)
+        {
+            jassertfalse;   // more connections trapped at once than the registry holds: not trapped
+            return;
         }
 
-        return 0;
+        trap.entry = entry;
+        trap.errorsBefore = entry->numErrors;
+
+        if (entry->numTraps++ == 0)
+            entry->display = trap.display;
+
+        if (numTraps++ == 0)
+            install();
     }
+
+    void remove (Entry& entry)
+    {
+        const std::scoped_lock lock (mutex);
+
+        if (--entry.numTraps == 0)
+            entry.display = nullptr;
+
+        if (--numTraps == 0)
+            uninstall();
+    }
+
+private:
+    Entry* find (::Display* connection)
+    {
+        for (auto& entry : entries)
+            if (entry.display == connection)
+                return &entry;
+
+        return nullptr;
+    }
+
+    // Until the handler found is stored (just after the swap), the handler waits for it.
+    void install()
+    {
+        findingHandler = true;
+
+        // Our own handler comes back when someone who chained to it put it back: the one it
+        // passes errors on to stays the handler found.
+        if (auto* previous = XSetErrorHandler (handleError); previous != handleError)
+            handlerFound = previous;
+
+        findingHandler = false;
+    }
+
+    // Xlib only swaps handlers: put the handler found back and, when the one replaced was not
+    // ours, that one again.
+    void uninstall()
+    {
+        if (auto* replaced = XSetErrorHandler (handlerFound); replaced != handleError)
+            XSetErrorHandler (replaced);
+    }
+
+    // A handler installed during a trap that passes errors on to this one still does after the
+    // last trap ended: every error then goes on to the handler found.
+    static int handleError (::Display* connection, XErrorEvent* error)
+    {
+        auto& registry = get();
+
+        for (auto& entry : registry.entries)
+        {
+            if (entry.display == connection)
+            {
+                ++entry.numErrors;
+                return 0;
+            }
+        }
+
+        while (registry.findingHandler)
+            std::this_thread::yield();
+
+        auto* handler = registry.handlerFound.load();
+        return handler != nullptr ? handler (connection, error) : 0;
+    }
+
+    std::mutex mutex;
+    std::array<Entry, 16> entries;
+    int numTraps = 0;                                       // guarded by the lock
+    std::atomic<bool> findingHandler { false };
+    std::atomic<XErrorHandler> handlerFound { nullptr };    // never ours; kept after the last trap
 };
 
 ScopedXErrorTrap::ScopedXErrorTrap (_XDisplay* connection, End endWith)
     : display (connection), end (endWith)
 {
-    if (display == nullptr)
-        return;
-
-    outer = Chain::innermost.load();
-    Chain::innermost = this;
-    previousHandler = Chain::toFunction (XSetErrorHandler (Chain::handleError));
+    if (display != nullptr)
+        Registry::get().add (*this);
 }
 
 ScopedXErrorTrap::~ScopedXErrorTrap()
 {
-    if (display == nullptr)
+    if (entry == nullptr)
         return;
 
     if (end == End::sync)
         XSync (display, False);
 
-    XSetErrorHandler (Chain::toHandler (previousHandler));
-    Chain::innermost = outer;
+    Registry::get().remove (*entry);
+}
+
+int ScopedXErrorTrap::getNumErrors() const noexcept
+{
+    return entry != nullptr ? entry->numErrors - errorsBefore : 0;
 }
 
 _XDisplay* ScopedXErrorTrap::getJuceConnection()
@@ -65,12 +161,15 @@ _XDisplay* ScopedXErrorTrap::getJuceConnection()
 
 #else
 
-struct ScopedXErrorTrap::Chain {};
-
 ScopedXErrorTrap::ScopedXErrorTrap (_XDisplay* connection, End endWith)
     : display (connection), end (endWith) {}
 
 ScopedXErrorTrap::~ScopedXErrorTrap() = default;
+
+int ScopedXErrorTrap::getNumErrors() const noexcept
+{
+    return 0;
+}
 
 _XDisplay* ScopedXErrorTrap::getJuceConnection()
 {

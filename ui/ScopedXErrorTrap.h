@@ -5,19 +5,24 @@ struct _XDisplay;
 /** Keeps the X errors of one display connection from the process's X error handler for as
     long as it exists: they are counted and ignored.
 
-    Xlib has one error handler per process, and a plug-in shares it with its host, whose
-    handler may end the process on any error (GDK's does). Wrap every call from the host
-    through which the plug-in talks to the server on that connection. Errors of any other
-    connection (the host's own) go on to the handler that was in place, and that handler is
-    put back exactly when the trap ends. Traps nest: the innermost trap of a connection takes
-    its errors.
+    Xlib has one error handler per process, shared by all threads, and a plug-in shares it with
+    its host, whose handler may end the process on any error (GDK's does). Wrap every call from
+    the host through which the plug-in talks to the server on that connection.
+
+    Traps may begin and end on any thread, in any order. The connections they hold form one
+    registry for the process, with a count per connection, so traps of one connection nest on
+    one thread or overlap on several. The plug-in's handler is installed while any trap exists:
+    it ignores the errors of the connections in the registry, whichever thread reads them, and
+    passes those of any other connection (the host's own) on to the handler that the first trap
+    found in place. When the last trap ends, that handler is put back only if the plug-in's is
+    still the one installed: a handler that someone else installed meanwhile stays.
 
     Xlib reports an error when it reads the server's answer: within the call for a request that
     waits for a reply, at a later read for one that was only queued. A trap that ends with sync
     waits for the answers to every request made so far (one round trip) so that none of its
     errors comes later, outside it.
 
-    Message thread only. Self-contained (no JUCE header), as the patched VST3 wrapper includes it.
+    Self-contained (no JUCE header), as the patched VST3 wrapper includes it.
 */
 class ScopedXErrorTrap
 {
@@ -32,8 +37,9 @@ public:
     explicit ScopedXErrorTrap (_XDisplay* connection, End endWith = End::leaveQueued);
     ~ScopedXErrorTrap();
 
-    /** The errors of the connection so far that this trap took. */
-    int getNumErrors() const noexcept    { return numErrors; }
+    /** The errors of the connection that arrived since this trap began, on any thread: two
+        traps of one connection that exist at the same time both count an error. */
+    int getNumErrors() const noexcept;
 
     /** JUCE's own connection to the display; null while JUCE has none. */
     static _XDisplay* getJuceConnection();
@@ -42,11 +48,11 @@ public:
     ScopedXErrorTrap& operator= (const ScopedXErrorTrap&) = delete;
 
 private:
-    struct Chain;
+    struct Registry;
+    struct Entry;
 
     _XDisplay* const display;
     const End end;
-    void (*previousHandler)() = nullptr;   // Xlib's XErrorHandler, kept without Xlib's header
-    ScopedXErrorTrap* outer = nullptr;
-    int numErrors = 0;
+    Entry* entry = nullptr;
+    int errorsBefore = 0;
 };
