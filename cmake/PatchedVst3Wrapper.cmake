@@ -10,6 +10,18 @@
 #   window of the plug-in left the others without timers, repaints or keys. Later JUCE versions
 #   erase a single entry.
 #
+# - Damaged state: setStateInformation read the private part (the host's bypass) from wherever
+#   the size stored before the "JUCEPrivateData" mark at the end of a state pointed, so that one
+#   changed byte of a saved state crashed the host; and it compared the mark as UTF-8 text, whose
+#   reader looks past the end after a damaged byte. The mark is compared byte by byte, and the
+#   private part is read only when it fits between the plug-in's part (and the 8 bytes after it)
+#   and the size, and holds what getStateInformation writes (nothing, or the bypass tree):
+#   JUCE's tree reader trusts the counts in its data, which can make it loop for minutes. Any
+#   other private part is damage, and is left unread: the plug-in gets everything before the
+#   size (its own part carries its own length, so a good part still loads) and the host's
+#   bypass stays as it is. Refusing the whole state would lose the project's settings for the
+#   sake of one switch.
+#
 # - Restart after a state: setComponentState calls the host's restartComponent
 #   (kParamValuesChanged) before it returns. A host may hold a lock of its own around
 #   setComponentState that its restartComponent takes again (Ardour 7.3 loading one of its
@@ -63,6 +75,71 @@ function(qvextrel_use_patched_vst3_wrapper)
         "hostRunLoops.erase (runLoop);"
         "if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end()) hostRunLoops.erase (it);"
         "closing one window unregisters every window's run loop")
+
+    qvextrel_replace_statement(text "${file}" [=[
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+]=] [=[
+            if (std::memcmp (buffer + size - jucePrivDataIdentifierSize, kJucePrivateDataIdentifier, jucePrivDataIdentifierSize) == 0)
+            {
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= jucePrivDataIdentifierSize + sizeof (uint64);
+
+                const auto isWrittenByGetStateInformation = [&]
+                {
+                    if (privateDataSize == 0)
+                        return true;
+
+                    for (const auto bypassed : { false, true })
+                    {
+                        ValueTree privateData (kJucePrivateDataIdentifier);
+                        privateData.setProperty ("Bypass", var (bypassed), nullptr);
+                        MemoryOutputStream written;
+                        privateData.writeToStream (written);
+
+                        if (written.getDataSize() == privateDataSize
+                             && std::memcmp (written.getData(), buffer + size - privateDataSize, written.getDataSize()) == 0)
+                            return true;
+                    }
+
+                    return false;
+                };
+
+                if (size >= sizeof (uint64) && privateDataSize <= size - sizeof (uint64) && isWrittenByGetStateInformation())
+                {
+                    size -= privateDataSize;
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }
+            }
+]=] "a damaged private-data size makes setStateInformation read outside the state")
 
     qvextrel_replace_statement(text "${file}"
         "        if (auto* handler = getComponentHandler())\n            handler->restartComponent (Vst::kParamValuesChanged);\n"
