@@ -48,7 +48,9 @@ namespace
         tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
         {
             const auto count = juce::jmin (size - position, static_cast<size_t> (juce::jmax (0, numBytes)));
-            std::memcpy (buffer, data + position, count);
+            if (count > 0)
+                std::memcpy (buffer, data + position, count);
+
             position += count;
 
             if (numBytesRead != nullptr)
