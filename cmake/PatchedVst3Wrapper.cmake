@@ -12,15 +12,13 @@
 #
 # - Damaged state: setStateInformation read the private part (the host's bypass) from wherever
 #   the size stored before the "JUCEPrivateData" mark at the end of a state pointed, so that one
-#   changed byte of a saved state crashed the host; and it compared the mark as UTF-8 text, whose
-#   reader looks past the end after a damaged byte. The mark is compared byte by byte, and the
-#   private part is read only when it fits between the plug-in's part (and the 8 bytes after it)
-#   and the size, and holds what getStateInformation writes (nothing, or the bypass tree):
-#   JUCE's tree reader trusts the counts in its data, which can make it loop for minutes. Any
-#   other private part is damage, and is left unread: the plug-in gets everything before the
-#   size (its own part carries its own length, so a good part still loads) and the host's
-#   bypass stays as it is. Refusing the whole state would lose the project's settings for the
-#   sake of one switch.
+#   changed byte of a saved state crashed the host. The private part is read only when it fits
+#   between the plug-in's part (and the 8 bytes after that) and the size, and holds what
+#   getStateInformation writes: nothing, or the bypass tree. JUCE's tree reader trusts the counts
+#   in its data, and a damaged count made it loop for minutes. Any other private part is damage
+#   and stays unread, and the host's bypass stays as it is: the plug-in gets everything before
+#   the size, and its own part, which carries its own length, still loads. Refusing the whole
+#   state would lose the project's settings for the sake of one switch.
 #
 # - Restart after a state: setComponentState calls the host's restartComponent
 #   (kParamValuesChanged) before it returns. A host may hold a lock of its own around
@@ -77,36 +75,13 @@ function(qvextrel_use_patched_vst3_wrapper)
         "closing one window unregisters every window's run loop")
 
     qvextrel_replace_statement(text "${file}" [=[
-            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
-                          CharPointer_UTF8 (buffer + size));
-
-            if (magic == kJucePrivateDataIdentifier)
-            {
-                // found a JUCE private data section
-                uint64 privateDataSize;
-
-                std::memcpy (&privateDataSize,
-                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
-                             sizeof (uint64));
-
-                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
                 if (privateDataSize > 0)
                     setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
 
                 size -= sizeof (uint64);
-            }
 ]=] [=[
-            if (std::memcmp (buffer + size - jucePrivDataIdentifierSize, kJucePrivateDataIdentifier, jucePrivDataIdentifierSize) == 0)
-            {
-                uint64 privateDataSize;
-
-                std::memcpy (&privateDataSize,
-                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
-                             sizeof (uint64));
-
-                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= jucePrivDataIdentifierSize + sizeof (uint64);
 
                 const auto isWrittenByGetStateInformation = [&]
@@ -138,7 +113,6 @@ function(qvextrel_use_patched_vst3_wrapper)
 
                     size -= sizeof (uint64);
                 }
-            }
 ]=] "a damaged private-data size makes setStateInformation read outside the state")
 
     qvextrel_replace_statement(text "${file}"

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <tuple>
+#include <optional>
 
 namespace
 {
@@ -125,35 +125,27 @@ namespace
         host.getController()->setComponentState (&stream);
     }
 
+    /** The IDs of Gain and of the VST3 client's own bypass, as the controller lists them. */
     struct Parameters
     {
-        Vst::ParamID gain = 0, hostBypass = 0;
-        bool found = false;
-    };
+        std::optional<Vst::ParamID> gain, hostBypass;
 
-    Parameters findParameters (Vst::IEditController& controller)
-    {
-        Parameters result;
-        bool foundGain = false, foundBypass = false;
-
-        for (int32 i = 0; i < controller.getParameterCount(); ++i)
+        explicit Parameters (Vst::IEditController& controller)
         {
-            Vst::ParameterInfo info {};
+            for (int32 i = 0; i < controller.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
 
-            if (controller.getParameterInfo (i, info) != kResultOk)
-                continue;
+                if (controller.getParameterInfo (i, info) != kResultOk)
+                    continue;
 
-            const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
-
-            if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
-                std::tie (result.hostBypass, foundBypass) = std::make_tuple (info.id, true);
-            else if (title == "Gain")
-                std::tie (result.gain, foundGain) = std::make_tuple (info.id, true);
+                if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+                    hostBypass = info.id;
+                else if (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) == "Gain")
+                    gain = info.id;
+            }
         }
-
-        result.found = foundGain && foundBypass;
-        return result;
-    }
+    };
 
     /** One instance and its good state: Gain away from its default in the plug-in's own part,
         the host's bypass on in the VST3 client's private part. */
@@ -169,12 +161,12 @@ namespace
         /** Moves both parameters away from the good state's values. */
         void moveParameters()
         {
-            host.getController()->setParamNormalized (parameters.gain, 0.75);
-            host.getController()->setParamNormalized (parameters.hostBypass, 0.0);
+            host.getController()->setParamNormalized (*parameters.gain, 0.75);
+            host.getController()->setParamNormalized (*parameters.hostBypass, 0.0);
         }
 
-        bool hasSavedGain() const       { return std::abs (host.getController()->getParamNormalized (parameters.gain) - savedGain) < 1.0e-6; }
-        bool isBypassed() const         { return host.getController()->getParamNormalized (parameters.hostBypass) >= 0.5; }
+        bool hasSavedGain() const       { return std::abs (host.getController()->getParamNormalized (*parameters.gain) - savedGain) < 1.0e-6; }
+        bool isBypassed() const         { return host.getController()->getParamNormalized (*parameters.hostBypass) >= 0.5; }
     };
 
     /** Feeds damaged states; returns what went wrong beyond surviving them, or nothing. */
@@ -302,21 +294,21 @@ namespace
             if (host.getError().isNotEmpty())
                 return host.getError();
 
-            Session session { host, findParameters (*host.getController()), {} };
+            Session session { host, Parameters (*host.getController()), {} };
 
-            if (! session.parameters.found)
+            if (! session.parameters.gain.has_value() || ! session.parameters.hostBypass.has_value())
                 return "the controller lists no Gain or no bypass parameter";
 
             auto& controller = *host.getController();
-            controller.setParamNormalized (session.parameters.gain, 0.25);
-            controller.setParamNormalized (session.parameters.hostBypass, 1.0);
+            controller.setParamNormalized (*session.parameters.gain, 0.25);
+            controller.setParamNormalized (*session.parameters.hostBypass, 1.0);
             session.good = saveState (*host.getComponent());
 
             if (session.good.getSize() <= markSize + sizeFieldSize)
                 return "the component saved no state";
 
             session.load (session.good);
-            session.savedGain = controller.getParamNormalized (session.parameters.gain);
+            session.savedGain = controller.getParamNormalized (*session.parameters.gain);
 
             if (std::abs (session.savedGain - 0.25) > 0.01 || ! session.isBypassed())
                 return "the good state did not restore at first";
