@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -251,13 +252,21 @@ namespace
     }
 
     /** Each of the last 160 bytes changed, one at a time, to a few other values: the mark, the
-        size field, the private tree and the end of the plug-in's own part. */
+        size field, the private tree and the end of the plug-in's own part; and each of the first
+        8, the plug-in's own header (a mark and the length of its text). */
     juce::String feedChangedBytes (Session& session)
     {
         const auto& good = session.good;
         const auto count = juce::jmin (good.getSize(), size_t { 160 });
+        std::vector<size_t> indices;
+
+        for (size_t index = 0; index < 8; ++index)
+            indices.push_back (index);
 
         for (auto index = good.getSize() - count; index < good.getSize(); ++index)
+            indices.push_back (index);
+
+        for (const auto index : indices)
         {
             for (const auto mask : { 0x01, 0x04, 0x05, 0x20, 0x7f, 0x80, 0xc0, 0xe0, 0xff })
             {
@@ -342,7 +351,7 @@ namespace
         expectSurvivesAndRestores (feedWrongPrivateSizes);
     }
 
-    TEST (DamagedState, AnyOfTheLast160BytesChangedNeitherCrashesNorKeepsAGoodStateFromLoading)
+    TEST (DamagedState, AnyOfTheLast160OrFirst8BytesChangedNeitherCrashesNorKeepsAGoodStateFromLoading)
     {
         expectSurvivesAndRestores (feedChangedBytes);
     }
