@@ -10,6 +10,16 @@
 #   window of the plug-in left the others without timers, repaints or keys. Later JUCE versions
 #   erase a single entry.
 #
+# - Damaged state: setStateInformation read the private part (the host's bypass) from wherever
+#   the size stored before the "JUCEPrivateData" mark at the end of a state pointed, so that one
+#   changed byte of a saved state crashed the host. The private part is read only when it fits
+#   between the plug-in's part (and the 8 bytes after that) and the size, and holds what
+#   getStateInformation writes: nothing, or the bypass tree. JUCE's tree reader trusts the counts
+#   in its data, and a damaged count made it loop for minutes. Any other private part is damage
+#   and stays unread, and the host's bypass stays as it is: the plug-in gets everything before
+#   the size, and its own part, which carries its own length, still loads. Refusing the whole
+#   state would lose the project's settings for the sake of one switch.
+#
 # - Restart after a state, in Ardour: setComponentState asks the host to re-read every parameter
 #   (restartComponent (kParamValuesChanged)) before it returns, and then reports that it did not
 #   restore the controller (kNotImplemented, the SDK's default). Ardour 7.3 loads one of its
@@ -69,6 +79,47 @@ function(qvextrel_use_patched_vst3_wrapper)
         "hostRunLoops.erase (runLoop);"
         "if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end()) hostRunLoops.erase (it);"
         "closing one window unregisters every window's run loop")
+
+    qvextrel_replace_statement(text "${file}" [=[
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+]=] [=[
+                size -= jucePrivDataIdentifierSize + sizeof (uint64);
+
+                const auto isWrittenByGetStateInformation = [&]
+                {
+                    if (privateDataSize == 0)
+                        return true;
+
+                    for (const auto bypassed : { false, true })
+                    {
+                        ValueTree privateData (kJucePrivateDataIdentifier);
+                        privateData.setProperty ("Bypass", var (bypassed), nullptr);
+                        MemoryOutputStream written;
+                        privateData.writeToStream (written);
+
+                        if (written.getDataSize() == privateDataSize
+                             && std::memcmp (written.getData(), buffer + size - privateDataSize, written.getDataSize()) == 0)
+                            return true;
+                    }
+
+                    return false;
+                };
+
+                if (size >= sizeof (uint64) && privateDataSize <= size - sizeof (uint64) && isWrittenByGetStateInformation())
+                {
+                    size -= privateDataSize;
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }
+]=] "a damaged private-data size makes setStateInformation read outside the state")
 
     set(purpose "setComponentState restarts the component before it returns, which hangs Ardour 7.3")
     qvextrel_replace_statement(text "${file}"

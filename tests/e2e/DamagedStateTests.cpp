@@ -1,0 +1,363 @@
+// A host restoring a damaged state (a project file with a byte changed, a state cut short, a
+// size field that points anywhere) must survive it: the plug-in's component gets each state
+// through setState and its controller through setComponentState, as a host hands them over,
+// and a good state still restores afterwards. Each group of states runs in a child process of
+// its own (a death test), so that a crash fails that test alone.
+//
+// The states come in a stream that tells its size, as hosts' streams do: the plug-in then reads
+// it into a block of exactly that size, where a read past the end finds no spare room to hide
+// in. The test is also built against the AddressSanitizer build of the bundle
+// (qvextrel_damaged_state_tests), which reports any such read however small.
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace
+{
+    using namespace Steinberg;
+
+    /** A saved state as a host hands it to the plug-in: read-only bytes that it does not own,
+        whose size it tells. */
+    class StateStream final : public IBStream, public ISizeableStream
+    {
+    public:
+        StateStream (const void* bytes, size_t numBytes) : data (static_cast<const char*> (bytes)), size (numBytes) {}
+
+        tresult PLUGIN_API queryInterface (const TUID interfaceID, void** object) override
+        {
+            if (FUnknownPrivate::iidEqual (interfaceID, IBStream_iid) || FUnknownPrivate::iidEqual (interfaceID, FUnknown_iid))
+                *object = static_cast<IBStream*> (this);
+            else if (FUnknownPrivate::iidEqual (interfaceID, ISizeableStream_iid))
+                *object = static_cast<ISizeableStream*> (this);
+            else
+                *object = nullptr;
+
+            return *object != nullptr ? kResultOk : kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override     { return 1; }
+        uint32 PLUGIN_API release() override    { return 1; }
+
+        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+        {
+            const auto count = juce::jmin (size - position, static_cast<size_t> (juce::jmax (0, numBytes)));
+            if (count > 0)
+                std::memcpy (buffer, data + position, count);
+
+            position += count;
+
+            if (numBytesRead != nullptr)
+                *numBytesRead = static_cast<int32> (count);
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API write (void*, int32, int32*) override    { return kResultFalse; }
+
+        tresult PLUGIN_API seek (int64 offset, int32 mode, int64* result) override
+        {
+            const auto base = mode == kIBSeekCur ? static_cast<int64> (position)
+                            : mode == kIBSeekEnd ? static_cast<int64> (size)
+                                                 : int64 { 0 };
+            const auto target = base + offset;
+
+            if (target < 0 || target > static_cast<int64> (size))
+                return kInvalidArgument;
+
+            position = static_cast<size_t> (target);
+
+            if (result != nullptr)
+                *result = target;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API tell (int64* result) override
+        {
+            if (result == nullptr)
+                return kInvalidArgument;
+
+            *result = static_cast<int64> (position);
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API getStreamSize (int64& result) override   { result = static_cast<int64> (size); return kResultOk; }
+        tresult PLUGIN_API setStreamSize (int64) override           { return kResultFalse; }
+
+        void rewind() noexcept  { position = 0; }
+
+    private:
+        const char* data;
+        size_t size, position = 0;
+    };
+
+    /** The component's state, as a host saves it in a project. */
+    juce::MemoryBlock saveState (Vst::IComponent& component)
+    {
+        RawVst3Host::MemoryStream stream;
+        juce::MemoryBlock state;
+
+        if (component.getState (&stream) == kResultOk)
+        {
+            state.setSize (stream.getSize());
+            stream.rewind();
+            int32 numRead = 0;
+            stream.read (state.getData(), static_cast<int32> (state.getSize()), &numRead);
+        }
+
+        return state;
+    }
+
+    /** Restores a state as a host does: into the component, then the controller. Whether either
+        takes it does not matter here, only that both come back. */
+    void loadState (RawVst3Host& host, const void* data, size_t size)
+    {
+        StateStream stream (data, size);
+        host.getComponent()->setState (&stream);
+        stream.rewind();
+        host.getController()->setComponentState (&stream);
+    }
+
+    /** The IDs of Gain and of the VST3 client's own bypass, as the controller lists them. */
+    struct Parameters
+    {
+        std::optional<Vst::ParamID> gain, hostBypass;
+
+        explicit Parameters (Vst::IEditController& controller)
+        {
+            for (int32 i = 0; i < controller.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
+
+                if (controller.getParameterInfo (i, info) != kResultOk)
+                    continue;
+
+                if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+                    hostBypass = info.id;
+                else if (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) == "Gain")
+                    gain = info.id;
+            }
+        }
+    };
+
+    /** One instance and its good state: Gain away from its default in the plug-in's own part,
+        the host's bypass on in the VST3 client's private part. */
+    struct Session
+    {
+        RawVst3Host& host;
+        Parameters parameters;
+        juce::MemoryBlock good;
+        double savedGain = 0.0;   // as the processor keeps it (rounded to its step)
+
+        void load (const juce::MemoryBlock& state)     { loadState (host, state.getData(), state.getSize()); }
+
+        /** Moves both parameters away from the good state's values. */
+        void moveParameters()
+        {
+            host.getController()->setParamNormalized (*parameters.gain, 0.75);
+            host.getController()->setParamNormalized (*parameters.hostBypass, 0.0);
+        }
+
+        bool hasSavedGain() const       { return std::abs (host.getController()->getParamNormalized (*parameters.gain) - savedGain) < 1.0e-6; }
+        bool isBypassed() const         { return host.getController()->getParamNormalized (*parameters.hostBypass) >= 0.5; }
+    };
+
+    /** Feeds damaged states; returns what went wrong beyond surviving them, or nothing. */
+    using DamagedStates = std::function<juce::String (Session&)>;
+
+    /** The last bytes of the plug-in's state: the host's bypass in a tree of the VST3 client's
+        own, its size as 8 bytes and the "JUCEPrivateData" mark. */
+    constexpr size_t markSize = 15;
+    constexpr size_t sizeFieldSize = 8;
+
+    /** A copy of the state with the 8 bytes before the mark set to this size (little-endian). */
+    juce::MemoryBlock withPrivateSize (const juce::MemoryBlock& state, juce::uint64 size)
+    {
+        auto copy = state;
+        const auto field = copy.getSize() - markSize - sizeFieldSize;
+
+        for (size_t i = 0; i < sizeFieldSize; ++i)
+            copy[field + i] = static_cast<char> ((size >> (8 * i)) & 0xff);
+
+        return copy;
+    }
+
+    juce::uint64 privateSizeOf (const juce::MemoryBlock& state)
+    {
+        juce::uint64 size = 0;
+        const auto field = state.getSize() - markSize - sizeFieldSize;
+
+        for (size_t i = 0; i < sizeFieldSize; ++i)
+            size |= static_cast<juce::uint64> (static_cast<juce::uint8> (state[field + i])) << (8 * i);
+
+        return size;
+    }
+
+    /** The size field set to what cannot fit (the private part would reach into the field,
+        before the data, or far outside it), or to sizes that fit but point the private part
+        elsewhere. The private part is then damage, left unread; the plug-in's own part, intact,
+        still loads. */
+    juce::String feedWrongPrivateSizes (Session& session)
+    {
+        const auto dataSize = static_cast<juce::uint64> (session.good.getSize());
+        const auto room = dataSize - markSize - sizeFieldSize;   // everything before the field
+        const auto privateSize = privateSizeOf (session.good);
+
+        struct Case { const char* what; juce::uint64 size; };
+
+        const Case cases[] = {
+            { "just over the data: no room for the 8 bytes before the private part", room - sizeFieldSize + 1 },
+            { "everything before the field", room },
+            { "everything before the field, plus one", room + 1 },
+            { "the whole data", dataSize },
+            { "the whole data, plus one", dataSize + 1 },
+            { "the saved size with a high bit", privateSize | (juce::uint64 { 1 } << 32) },
+            { "4 GB", juce::uint64 { 0xffffffff } },
+            { "2 GB", juce::uint64 { 0x80000000 } },
+            { "-1", ~juce::uint64 { 0 } },
+            { "-8", ~juce::uint64 { 0 } - 7 },
+            { "the largest int64", juce::uint64 { 0x7fffffffffffffff } },
+            { "the smallest int64", juce::uint64 { 0x8000000000000000 } },
+            { "minus the data size", ~dataSize + 1 },
+            { "minus the data size, minus one", ~dataSize },
+            { "zero", 0 },
+            { "the saved size, minus one", privateSize - 1 },
+            { "the saved size, plus one", privateSize + 1 },
+            { "everything before the field but the 8 bytes", room - sizeFieldSize },
+        };
+
+        juce::String problems;
+
+        for (const auto& c : cases)
+        {
+            session.moveParameters();
+            session.load (withPrivateSize (session.good, c.size));
+
+            if (! session.hasSavedGain())
+                problems << "size " << c.what << ": the plug-in's own part did not load\n";
+
+            if (session.isBypassed())
+                problems << "size " << c.what << ": the private part was read\n";
+        }
+
+        return problems;
+    }
+
+    /** Each of the last 160 bytes changed, one at a time, to a few other values: the mark, the
+        size field, the private tree and the end of the plug-in's own part; and each of the first
+        8, the plug-in's own header (a mark and the length of its text). */
+    juce::String feedChangedBytes (Session& session)
+    {
+        const auto& good = session.good;
+        const auto count = juce::jmin (good.getSize(), size_t { 160 });
+        std::vector<size_t> indices;
+
+        for (size_t index = 0; index < 8; ++index)
+            indices.push_back (index);
+
+        for (auto index = good.getSize() - count; index < good.getSize(); ++index)
+            indices.push_back (index);
+
+        for (const auto index : indices)
+        {
+            for (const auto mask : { 0x01, 0x04, 0x05, 0x20, 0x7f, 0x80, 0xc0, 0xe0, 0xff })
+            {
+                auto damaged = good;
+                damaged[index] = static_cast<char> (damaged[index] ^ mask);
+                session.load (damaged);
+            }
+        }
+
+        return {};
+    }
+
+    /** The state cut at every length, as a truncated file gives it. */
+    juce::String feedCutStates (Session& session)
+    {
+        for (size_t length = 0; length < session.good.getSize(); ++length)
+        {
+            // A copy of exactly that size, so that the bytes after the cut are not there at all.
+            session.load (juce::MemoryBlock (session.good.getData(), length));
+        }
+
+        return {};
+    }
+
+    /** Runs in the child: saves the good state, feeds the damaged states, then moves both
+        parameters and restores the good state. Exits with 0 when nothing went wrong and both
+        values came back. */
+    [[noreturn]] void restoreAfterDamagedStates (const DamagedStates& feedDamagedStates)
+    {
+        const auto problems = [&]() -> juce::String
+        {
+            RawVst3Host host (juce::File (QVEXTREL_VST3_BUNDLE));
+
+            if (host.getError().isNotEmpty())
+                return host.getError();
+
+            Session session { host, Parameters (*host.getController()), {} };
+
+            if (! session.parameters.gain.has_value() || ! session.parameters.hostBypass.has_value())
+                return "the controller lists no Gain or no bypass parameter";
+
+            auto& controller = *host.getController();
+            controller.setParamNormalized (*session.parameters.gain, 0.25);
+            controller.setParamNormalized (*session.parameters.hostBypass, 1.0);
+            session.good = saveState (*host.getComponent());
+
+            if (session.good.getSize() <= markSize + sizeFieldSize)
+                return "the component saved no state";
+
+            session.load (session.good);
+            session.savedGain = controller.getParamNormalized (*session.parameters.gain);
+
+            if (std::abs (session.savedGain - 0.25) > 0.01 || ! session.isBypassed())
+                return "the good state did not restore at first";
+
+            auto result = feedDamagedStates (session);
+
+            session.moveParameters();
+            session.load (session.good);
+
+            if (! session.hasSavedGain() || ! session.isBypassed())
+                result << "the good state did not restore after the damaged ones";
+
+            return result;
+        }();
+
+        std::fprintf (stderr, "%s\n", problems.toRawUTF8());
+        std::fflush (nullptr);
+        std::_Exit (problems.isEmpty() ? 0 : 1);
+    }
+
+    void expectSurvivesAndRestores (const DamagedStates& feedDamagedStates)
+    {
+        // The child runs this test program again from the start (no fork of a process whose
+        // other threads, the loaded plug-ins' among them, would be missing in the copy).
+        GTEST_FLAG_SET (death_test_style, "threadsafe");
+        EXPECT_EXIT (restoreAfterDamagedStates (feedDamagedStates), ::testing::ExitedWithCode (0), "");
+    }
+
+    TEST (DamagedState, AWrongPrivateDataSizeLeavesThePrivatePartUnreadAndThePluginPartLoadable)
+    {
+        expectSurvivesAndRestores (feedWrongPrivateSizes);
+    }
+
+    TEST (DamagedState, AnyOfTheLast160OrFirst8BytesChangedNeitherCrashesNorKeepsAGoodStateFromLoading)
+    {
+        expectSurvivesAndRestores (feedChangedBytes);
+    }
+
+    TEST (DamagedState, CutAtAnyLengthNeitherCrashesNorKeepsAGoodStateFromLoading)
+    {
+        expectSurvivesAndRestores (feedCutStates);
+    }
+}
