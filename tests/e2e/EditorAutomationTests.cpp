@@ -5,6 +5,7 @@
 #include "host/EditorSession.h"
 #include "host/X11Support.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -57,23 +58,36 @@ namespace
             ASSERT_TRUE (bothShown.isValid());
             const juce::Rectangle<int> viewArea (0, 0, bothShown.getWidth(), bothShown.getHeight() - 24);
 
-            // The host writes the parameter and processes a block on its audio thread.
-            const auto automate = [&] (int index, float value)
+            // The host writes the parameter and processes a block on its audio thread; the window
+            // is captured until it shows what is expected, for at most two seconds (a busy
+            // machine may take a few frames).
+            const auto automate = [&] (int index, float value, const std::function<bool (int differingPixels)>& isShown)
             {
                 std::thread ([&] { plugin->getParameter (index)->setValue (value); audio.feedSlice(); }).join();
-                session.run (100);
-                return session.capture();
+                juce::Image image;
+
+                for (int waitedMs = 0; waitedMs < 2000; waitedMs += 100)
+                {
+                    session.run (100);
+                    image = session.capture();
+
+                    if (image.isValid() && isShown (countDifferingPixels (bothShown, image, viewArea)))
+                        break;
+                }
+
+                return image;
             };
 
             for (const auto index : { midIndex, sideIndex })
             {
                 SCOPED_TRACE (index == midIndex ? "mid" : "side");
 
-                const auto switchedOff = automate (index, 0.0f);
-                const auto switchedOn = automate (index, 1.0f);
-                ASSERT_TRUE (switchedOff.isValid() && switchedOn.isValid());
-
+                const auto switchedOff = automate (index, 0.0f, [] (int differing) { return differing > 500; });
+                ASSERT_TRUE (switchedOff.isValid());
                 const auto hidden = countDifferingPixels (bothShown, switchedOff, viewArea);
+                const auto switchedOn = automate (index, 1.0f, [&] (int differing) { return differing < hidden / 20; });
+                ASSERT_TRUE (switchedOn.isValid());
+
                 EXPECT_GT (hidden, 500) << "the view still draws the part switched off";
                 EXPECT_LT (countDifferingPixels (bothShown, switchedOn, viewArea), hidden / 20)
                     << "the view does not draw the part switched on again";
