@@ -1,13 +1,36 @@
 #include "CommandUsage.h"
 #include "HostCommands.h"
+#include "host/OutputFiles.h"
 #include "host/X11Support.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
+#include <new>
+#include <unistd.h>
+
+namespace
+{
+    /** Out of memory, wherever it happens (the tool's own code, JUCE's, the plug-in's, any
+        thread): a message of the tool's own and exit code 1 rather than an abort, and no
+        unfinished output file left behind. Only async-signal-safe calls: the heap is spent. */
+    void outOfMemory()
+    {
+        OutputFiles::removeWatchedFile();
+        constexpr char message[] = "qvextrel-host: out of memory; nothing was written\n";
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
+        ::_exit (1);
+    }
+}
 
 int main (int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, which is reported as a full
+    // disk is, instead of ending the tool without a word.
+    std::signal (SIGXFSZ, SIG_IGN);
+    std::set_new_handler (outOfMemory);
+
     // Before JUCE or the plug-in open a display connection.
     X11Support::initialise();
 
