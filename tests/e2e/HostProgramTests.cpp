@@ -61,11 +61,19 @@ namespace
         ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
     }
 
-    /** Runs the host program to its end and returns its exit code (-1 when a signal ended it)
-        and the most memory it held at once (its peak resident set), in kilobytes. */
-    std::pair<int, long> runHostMeasuringMemory (const juce::StringArray& arguments)
+    struct ChildRun
     {
-        // Everything the child uses is made before the fork: after it, only exec.
+        int exitCode = -1;          // -1 when a signal ended it
+        long peakKilobytes = 0;     // the most memory it held at once (its peak resident set)
+        juce::String output;        // stdout and stderr together
+    };
+
+    /** Runs the host program to its end, with at most this much address space, and measures
+        its memory. */
+    ChildRun runHostInChild (const juce::StringArray& arguments, const juce::File& outputFile,
+                             rlim_t addressSpace = RLIM_INFINITY)
+    {
+        // Everything the child uses is made before the fork: after it, only plain system calls.
         std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
 
         for (const auto& argument : arguments)
@@ -77,24 +85,35 @@ namespace
             argv.push_back (string.data());
 
         argv.push_back (nullptr);
-        const auto quiet = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+        const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const rlimit limit { addressSpace, addressSpace };
         const auto pid = ::fork();
 
         if (pid == 0)
         {
-            ::dup2 (quiet, STDOUT_FILENO);
+            if (output < 0 || ::dup2 (output, STDOUT_FILENO) < 0 || ::dup2 (output, STDERR_FILENO) < 0
+                || ::setrlimit (RLIMIT_AS, &limit) != 0)
+                ::_exit (127);
+
             ::execv (argv[0], argv.data());
             ::_exit (127);
         }
 
-        ::close (quiet);
+        if (output >= 0)
+            ::close (output);
+
+        ChildRun result;
         int status = 0;
         rusage usage {};
 
-        if (pid < 0 || ::wait4 (pid, &status, 0, &usage) != pid)
-            return { -1, 0 };
+        if (pid > 0 && ::wait4 (pid, &status, 0, &usage) == pid)
+        {
+            result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            result.peakKilobytes = usage.ru_maxrss;
+        }
 
-        return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, usage.ru_maxrss };
+        result.output = outputFile.loadFileAsString();
+        return result;
     }
 
     const float minus6dB = static_cast<float> (std::pow (10.0, -0.3));
@@ -401,6 +420,8 @@ namespace
         const auto fastWav = scratch.getFile ("fast.wav"), otherRate = scratch.getFile ("44100.wav");
         writeConstantWav (fastWav, 0.5f, 0.25f, 4800, 1000000.0);
         writeConstantWav (otherRate, 0.5f, 0.25f, 4800, 44100.0);
+        const auto tooWide = scratch.getFile ("wide.wav");
+        writeWavFile (tooWide, 3, 1441, 48000, 32, 1441 * 4, juce::MemoryBlock (1441 * 4, true));
         const auto notRead = [] (const juce::File& file, const juce::String& encoding)
         {
             return "cannot read WAV file " + file.getFullPathName() + ": it holds " + encoding + ", which the tool does not read";
@@ -464,6 +485,8 @@ namespace
             { { "process", bundlePath(), "--input", adpcm.getFullPathName(), "--output", output }, notRead (adpcm, "Microsoft ADPCM samples") },
             { { "process", bundlePath(), "--input", double64.getFullPathName(), "--output", output },
                                                                                              notRead (double64, "64-bit floating-point samples") },
+            { { "process", bundlePath(), "--input", tooWide.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + tooWide.getFullPathName() + ": it has 1441 channels, more than the tool reads at 32 bits (1440)" },
             { { "process", bundlePath(), "--input", fastWav.getFullPathName(), "--output", output },
                   "cannot read WAV file " + fastWav.getFullPathName() + ": its sample rate, 1000000 Hz, is above the tool's limit of 768000 Hz" },
             { { "process", bundlePath(), "--input", wav.getFullPathName(), "--sidechain-input", otherRate.getFullPathName(), "--output", output },
@@ -756,12 +779,36 @@ namespace
     // minutes of the demo (230 MB of output) take no more memory than a few seconds do.
     TEST (HostProgram, ALongRenderTakesLittleMemory)
     {
-        const ScratchFolder scratch;
+        const ScratchFolder scratch, logs;
         const auto output = scratch.getFile ("long.wav");
-        const auto [exitCode, peakKilobytes] = runHostMeasuringMemory ({ "process", bundlePath(), "--signal", "demo", "--seconds", "600",
-                                                                         "--output", output.getFullPathName() });
-        ASSERT_EQ (exitCode, 0);
+        const auto run = runHostInChild ({ "process", bundlePath(), "--signal", "demo", "--seconds", "600",
+                                           "--output", output.getFullPathName() }, logs.getFile ("output.txt"));
+        ASSERT_EQ (run.exitCode, 0) << run.output;
         EXPECT_EQ (output.getSize(), 58 + 600ll * 48000 * 8);
-        EXPECT_LT (peakKilobytes, 256 * 1024);
+        EXPECT_LT (run.peakKilobytes, 256 * 1024);
+    }
+
+    // Memory that runs out ends the run with a message of the tool's own and exit code 1, not
+    // an abort. Here the blocks of a file of many channels do not fit the address space given.
+    TEST (HostProgram, RunningOutOfMemoryEndsWithAMessage)
+    {
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit allows";
+       #endif
+
+        const ScratchFolder scratch, logs;
+        const auto input = scratch.getFile ("wide.wav"), output = scratch.getFile ("out.wav");
+        constexpr int numChannels = 1440;
+        juce::MemoryBlock frame (numChannels * 4, true);
+        writeWavFile (input, 3, numChannels, 48000, 32, static_cast<juce::uint32> (frame.getSize()), frame);
+
+        // A block of 1440 channels of 65536 frames is 360 MiB; the tool runs in a tenth of the
+        // 256 MiB given.
+        const auto run = runHostInChild ({ "process", bundlePath(), "--input", input.getFullPathName(), "--block", "65536",
+                                           "--output", output.getFullPathName() },
+                                         logs.getFile ("output.txt"), rlim_t (256) << 20);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("qvextrel-host: out of memory; nothing was written\n")) << run.output;
+        EXPECT_FALSE (output.exists());
     }
 }

@@ -12,13 +12,15 @@
 
 namespace
 {
+    constexpr char outOfMemoryMessage[] = "qvextrel-host: out of memory; nothing was written\n";
+
     /** Out of memory, wherever it happens (the tool's own code, JUCE's, the plug-in's, any
         thread): a message of the tool's own and exit code 1 rather than an abort, and no
         unfinished output file left behind. Only async-signal-safe calls: the heap is spent. */
-    void outOfMemory()
+    [[noreturn]] void outOfMemory()
     {
         OutputFiles::removeWatchedFile();
-        constexpr char message[] = "qvextrel-host: out of memory; nothing was written\n";
+        const auto& message = outOfMemoryMessage;
         [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
         ::_exit (1);
     }
@@ -71,5 +73,17 @@ int main (int argc, char** argv)
     // Without a window manager (under Xvfb) every window brings harmless X errors: noise to a
     // user, kept for --verbose.
     X11Support::setReportingErrors (options.verbose);
-    return HostCommands::run (options);
+
+    // What the new handler does not see: JUCE's buffers allocate with malloc and throw
+    // std::bad_alloc themselves. The command's objects are gone by the time it arrives here,
+    // an unfinished output file with them.
+    try
+    {
+        return HostCommands::run (options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << outOfMemoryMessage << std::flush;
+        return 1;
+    }
 }

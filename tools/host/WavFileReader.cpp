@@ -16,6 +16,10 @@ namespace
 
     constexpr int pcmTag = 1, floatTag = 3, extensibleTag = 0xfffe;
 
+    // JUCE's WAV reader (7.0.5) reads through a buffer of this many bytes and loops for ever on
+    // a frame that does not fit it (more than 1440 channels of 32-bit samples).
+    constexpr juce::int64 largestFrameBytes = 480 * 3 * 4;
+
     Layout readLayout (const juce::File& file)
     {
         Layout layout;
@@ -127,8 +131,18 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
         return false;
     }
 
+    const auto bytesPerSample = static_cast<juce::int64> (reader->bitsPerSample / 8);
+    const auto bytesPerFrame = static_cast<juce::int64> (reader->numChannels) * bytesPerSample;
+
+    if (bytesPerFrame > largestFrameBytes)
+    {
+        error = cannotRead + "it has " + juce::String (reader->numChannels) + " channels, more than the tool reads at "
+              + juce::String (reader->bitsPerSample) + " bits (" + juce::String (largestFrameBytes / bytesPerSample) + ")";
+        reader.reset();
+        return false;
+    }
+
     length = reader->lengthInSamples;
-    const auto bytesPerFrame = static_cast<juce::int64> (reader->numChannels) * (reader->bitsPerSample / 8);
 
     if (layout.dataStart >= 0 && bytesPerFrame > 0)
         length = juce::jmin (length, juce::jmax<juce::int64> (0, file.getSize() - layout.dataStart) / bytesPerFrame);
