@@ -94,6 +94,46 @@ namespace HostCommands
             return false;
         }
 
+        /** Runs the input (and the side chain) through the plug-in into the file, block by
+            block from the sources to the file, so that memory stays the same whatever the
+            length; the levels take in every block that passes. */
+        bool renderToFile (HostedPlugin& plugin, SignalSource& input, SignalSource* sidechain, const juce::File& file,
+                           SignalLevels& inputLevels, SignalLevels& outputLevels, juce::String& error)
+        {
+            const auto blockSize = plugin.getBlockSize();
+            const auto numFrames = input.getLength();
+            const auto numOutputs = plugin.getInstance().getMainBusNumOutputChannels();
+            juce::AudioBuffer<float> inputBlock (input.getNumChannels(), blockSize);
+            juce::AudioBuffer<float> sidechainBlock (sidechain != nullptr ? sidechain->getNumChannels() : 0, blockSize);
+            juce::AudioBuffer<float> outputBlock (numOutputs, blockSize);
+            WavFileWriter writer;
+
+            if (! writer.open (file, numOutputs, plugin.getSampleRate(), numFrames, error))
+                return false;
+
+            for (juce::int64 done = 0; done < numFrames;)
+            {
+                const auto length = static_cast<int> (juce::jmin<juce::int64> (blockSize, numFrames - done));
+
+                if (! input.read (inputBlock, length) || (sidechain != nullptr && ! sidechain->read (sidechainBlock, length)))
+                {
+                    error = "cannot read the samples of the input; nothing was written";
+                    return false;
+                }
+
+                inputLevels.add (inputBlock, length);
+                plugin.renderBlock (inputBlock, sidechain != nullptr ? &sidechainBlock : nullptr, length, outputBlock);
+                outputLevels.add (outputBlock, length);
+
+                if (! writer.write (outputBlock, length, error))
+                    return false;
+
+                done += length;
+            }
+
+            return writer.finish (error);
+        }
+
         /** What becomes of a file's channels on a bus of busChannels channels; empty when they
             match. The host feeds a mono file to every channel and drops channels beyond the bus's. */
         juce::String describeChannelUse (const juce::String& what, int fileChannels, int busChannels)
@@ -202,36 +242,9 @@ namespace HostCommands
 
         settle (*plugin);
 
-        // Block by block, from the sources through the plug-in into the file: memory stays the
-        // same whatever the length.
-        const auto blockSize = plugin->getBlockSize();
-        juce::AudioBuffer<float> inputBlock (input.getNumChannels(), blockSize);
-        juce::AudioBuffer<float> sidechainBlock (juce::jmax (1, sidechain.getNumChannels()), blockSize);
-        juce::AudioBuffer<float> outputBlock (numOutputs, blockSize);
         SignalLevels inputLevels (input.getNumChannels()), outputLevels (numOutputs);
-        WavFileWriter writer;
 
-        if (! writer.open (outputFile, numOutputs, sampleRate, numFrames, error))
-            return fail (error);
-
-        for (juce::int64 done = 0; done < numFrames;)
-        {
-            const auto length = static_cast<int> (juce::jmin<juce::int64> (blockSize, numFrames - done));
-
-            if (! input.read (inputBlock, length) || (useSidechain && ! sidechain.read (sidechainBlock, length)))
-                return fail ("cannot read the samples of the input; nothing was written");
-
-            inputLevels.add (inputBlock, length);
-            plugin->renderBlock (inputBlock, useSidechain ? &sidechainBlock : nullptr, length, outputBlock);
-            outputLevels.add (outputBlock, length);
-
-            if (! writer.write (outputBlock, length, error))
-                return fail (error);
-
-            done += length;
-        }
-
-        if (! writer.finish (error))
+        if (! renderToFile (*plugin, input, useSidechain ? &sidechain : nullptr, outputFile, inputLevels, outputLevels, error))
             return fail (error);
 
         const auto channelUse = describeShortFile ("The input", options, "input", input, "only those were processed")
@@ -246,7 +259,7 @@ namespace HostCommands
 
         print (channelUse
                + "Processed " + juce::String (numFrames) + " samples at " + juce::String (sampleRate)
-               + " Hz in blocks of " + juce::String (blockSize)
+               + " Hz in blocks of " + juce::String (plugin->getBlockSize())
                + (useSidechain ? " with the side chain" : " without side chain") + "\n"
                + describeSettings (*plugin, roundings)
                + "Input:\n" + inputLevels.describe() + "Output:\n" + outputLevels.describe()

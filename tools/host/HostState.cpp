@@ -33,7 +33,7 @@ namespace HostState
 
             const auto trailerSize = markSize + 2 * sizeof (juce::uint64);
 
-            if (privateDataSize > size - trailerSize)
+            if (size < trailerSize || privateDataSize > size - trailerSize)
                 return std::nullopt;
 
             return size - trailerSize - static_cast<size_t> (privateDataSize);
