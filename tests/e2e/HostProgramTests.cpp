@@ -772,7 +772,7 @@ namespace
                                              "  ch 1: peak 0.250000, rms 0.250000; 1 sample is NaN or infinite (left out of the peak and rms)\n"))
             << result.output;
         EXPECT_TRUE (result.output.contains ("NaN or infinite (left out of the peak and rms)\nWarning: the output holds ")) << result.output;
-        EXPECT_TRUE (result.output.contains (" samples that are NaN or infinite, which no player plays as sound\n")) << result.output;
+        EXPECT_TRUE (result.output.contains (" samples that are NaN or infinite\n")) << result.output;
     }
 
     // The render goes block by block from the source through the plug-in into the file: ten

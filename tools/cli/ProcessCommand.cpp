@@ -264,7 +264,7 @@ namespace HostCommands
                + describeSettings (*plugin, roundings)
                + "Input:\n" + inputLevels.describe() + "Output:\n" + outputLevels.describe()
                + (nonFinite > 0 ? "Warning: the output holds " + juce::String (nonFinite)
-                                      + " samples that are NaN or infinite, which no player plays as sound\n"
+                                      + " samples that are NaN or infinite\n"
                                 : juce::String())
                + "Wrote " + outputFile.getFullPathName() + "\n");
         return 0;
