@@ -167,14 +167,17 @@ namespace
 
 namespace DurableFileWriter
 {
-    bool write (const juce::File& target, const void* data, size_t numBytes, const juce::String& keepReplacedAs)
+    Stream::~Stream()
     {
-        if (target == juce::File() || (data == nullptr && numBytes > 0))
-            return false;
+        abandon();
+    }
 
-        const auto keepOld = keepReplacedAs.isNotEmpty();
+    bool Stream::open (const juce::File& target)
+    {
+        abandon();
+        failed = false;
 
-        if (keepOld && ! isPlainFileName (keepReplacedAs))
+        if (target == juce::File())
             return false;
 
         const auto destination = resolve (target.getFullPathName().toStdString());
@@ -182,7 +185,8 @@ namespace DurableFileWriter
         if (! destination.has_value())
             return false;
 
-        const auto& path = destination->path;
+        path = destination->path;
+        targetExists = destination->exists;
         const auto folder = folderOf (path);
         struct stat folderInfo {};
 
@@ -192,28 +196,51 @@ namespace DurableFileWriter
         // A file that the user may not write is not replaced behind their back.
         struct stat existing {};
 
-        if (destination->exists && (::access (path.c_str(), W_OK) != 0 || ::stat (path.c_str(), &existing) != 0))
+        if (targetExists && (::access (path.c_str(), W_OK) != 0 || ::stat (path.c_str(), &existing) != 0))
             return false;
+
+        targetMode = static_cast<unsigned int> (existing.st_mode & 07777);
 
         // In the destination's own folder, so that the final rename never crosses file systems
         // and replaces the file in one step.
-        std::string temporaryPath;
-        const auto fd = createTemporaryFile (folder, nameOf (path), temporaryPath);
+        std::string created;
+        fd = createTemporaryFile (folder, nameOf (path), created);
 
         if (fd < 0)
             return false;
 
-        auto ok = writeAll (fd, static_cast<const char*> (data), numBytes);
+        temporaryPath = created;
+        return true;
+    }
+
+    bool Stream::write (const void* data, size_t numBytes)
+    {
+        if (fd < 0 || failed || (data == nullptr && numBytes > 0))
+            return false;
+
+        failed = ! writeAll (fd, static_cast<const char*> (data), numBytes);
+        return ! failed;
+    }
+
+    bool Stream::commit (const juce::String& keepReplacedAs)
+    {
+        if (fd < 0)
+            return false;
+
+        const auto keepOld = keepReplacedAs.isNotEmpty();
+        auto ok = ! failed && (! keepOld || isPlainFileName (keepReplacedAs));
 
         // A file that is replaced keeps its permissions.
-        if (ok && destination->exists)
-            ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
+        if (ok && targetExists)
+            ok = ::fchmod (fd, static_cast<mode_t> (targetMode)) == 0;
 
         ok = ok && ::fsync (fd) == 0;
         ok = (::close (fd) == 0) && ok;
+        fd = -1;
 
+        const auto folder = folderOf (path);
         const auto keptPath = childOf (folder, keepReplacedAs.toStdString());
-        const auto movedAside = ok && keepOld && destination->exists;
+        const auto movedAside = ok && keepOld && targetExists;
 
         if (movedAside)
             ok = std::rename (path.c_str(), keptPath.c_str()) == 0;
@@ -229,12 +256,43 @@ namespace DurableFileWriter
 
         if (! ok)
         {
-            ::unlink (temporaryPath.c_str());
+            abandon();
             return false;
         }
 
+        temporaryPath.clear();
         syncFolder (folder);
         return true;
+    }
+
+    void Stream::abandon()
+    {
+        if (fd >= 0)
+        {
+            ::close (fd);
+            fd = -1;
+        }
+
+        if (! temporaryPath.empty())
+        {
+            // The reason of the failure that led here stays readable in errno.
+            const auto reason = errno;
+            ::unlink (temporaryPath.c_str());
+            errno = reason;
+            temporaryPath.clear();
+        }
+    }
+
+    bool write (const juce::File& target, const void* data, size_t numBytes, const juce::String& keepReplacedAs)
+    {
+        if (target == juce::File() || (data == nullptr && numBytes > 0))
+            return false;
+
+        if (keepReplacedAs.isNotEmpty() && ! isPlainFileName (keepReplacedAs))
+            return false;
+
+        Stream stream;
+        return stream.open (target) && stream.write (data, numBytes) && stream.commit (keepReplacedAs);
     }
 
     bool writeText (const juce::File& target, const juce::String& text)

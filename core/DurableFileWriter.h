@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Writes the files the plug-in owns (presets, the settings file, target curves) so that a
     failure can never leave a truncated file behind reported as saved.
 
@@ -29,6 +31,43 @@ namespace DurableFileWriter
         nothing is renamed when there was no file to replace or the write fails. */
     bool write (const juce::File& target, const void* data, size_t numBytes,
                 const juce::String& keepReplacedAs = {});
+
+    /** The same replacement for content that is written piece by piece (a long render that is
+        never held in memory as a whole): open() resolves the target and creates the temporary
+        file, write() appends to it, commit() flushes it and renames it over the target. Until
+        a commit succeeds the target stays as it was; a stream destroyed or abandoned before
+        that removes its temporary file. */
+    class Stream
+    {
+    public:
+        Stream() = default;
+        ~Stream();
+
+        /** Resolves the target as write() does and creates the temporary file; false when the
+            target is refused or the file cannot be created. */
+        bool open (const juce::File& target);
+
+        /** Appends the bytes; false on any error, after which the stream only fails. */
+        bool write (const void* data, size_t numBytes);
+
+        /** Flushes the temporary file and renames it over the target, keepReplacedAs as for
+            write(); false, with the temporary file removed, on any failure. */
+        bool commit (const juce::String& keepReplacedAs = {});
+
+        /** Removes the temporary file, leaving the target as it was. */
+        void abandon();
+
+        /** The temporary file while the stream is open, empty otherwise. */
+        const std::string& getTemporaryPath() const noexcept    { return temporaryPath; }
+
+    private:
+        std::string path, temporaryPath;
+        bool targetExists = false, failed = false;
+        unsigned int targetMode = 0;
+        int fd = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (Stream)
+    };
 
     /** Replaces the target with the text, encoded as UTF-8 without a byte-order mark. */
     bool writeText (const juce::File& target, const juce::String& text);

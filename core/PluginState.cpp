@@ -11,27 +11,6 @@ namespace PluginState
         // JUCE's binary XML: a magic number, the text length, then the UTF-8 text.
         constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
-        /** What juce::AudioProcessor::getXmlFromBinary reads (JUCE writes UTF-8 text), parsed with
-            the safe parser. */
-        std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeInBytes)
-        {
-            if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-                return {};
-
-            const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
-            if (textLength <= 0)
-                return {};
-
-            const auto* text = static_cast<const char*> (data) + 8;
-            const auto length = juce::jmin (sizeInBytes - 8, textLength);
-
-            if (! juce::CharPointer_UTF8::isValidString (text, length))
-                return {};
-
-            return SafeXml::parse (juce::String::fromUTF8 (text, length));
-        }
-
         /** True for a decimal number as JUCE writes parameter values ("-6.0", "2.5e-07") whose
             value is finite as a float. Anything else ("nan", "inf", words, exponents of many
             digits, which JUCE's reader overflows on) is not used. */
@@ -69,15 +48,6 @@ namespace PluginState
 
             return p.isEmpty() && std::isfinite (static_cast<float> (text.getDoubleValue()));
         }
-
-        juce::ValueTree findDisplaySettings (const juce::ValueTree& state)
-        {
-            for (const auto& child : state)
-                if (child.hasType (displaySettingsType) || child.hasType (DisplayState::type))
-                    return child;
-
-            return {};
-        }
     }
 
     void save (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& displaySettings,
@@ -96,7 +66,7 @@ namespace PluginState
 
     RestoreResult restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
     {
-        const auto xml = readXmlFromBinary (data, sizeInBytes);
+        const auto xml = readXml (data, sizeInBytes);
 
         if (xml == nullptr)
             return {};
@@ -121,6 +91,36 @@ namespace PluginState
             result.displaySettings = display.createCopy();
 
         return result;
+    }
+
+    std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
+    {
+        // What juce::AudioProcessor::getXmlFromBinary reads (JUCE writes UTF-8 text), parsed
+        // with the safe parser.
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+            return {};
+
+        const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+        if (textLength <= 0)
+            return {};
+
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto length = juce::jmin (sizeInBytes - 8, textLength);
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        return SafeXml::parse (juce::String::fromUTF8 (text, length));
+    }
+
+    juce::ValueTree findDisplaySettings (const juce::ValueTree& state)
+    {
+        for (const auto& child : state)
+            if (child.hasType (displaySettingsType) || child.hasType (DisplayState::type))
+                return child;
+
+        return {};
     }
 
     int channelModeOf (const juce::ValueTree& displaySettings)

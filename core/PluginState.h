@@ -31,6 +31,15 @@ namespace PluginState
         that is not a readable "PluginState" changes nothing. */
     RestoreResult restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
 
+    /** The XML of a saved state as restore() reads it (JUCE's binary XML, parsed with the checks
+        of SafeXml), whatever its tag; null when it cannot be read. The host tool reads saved
+        states through this too, so that it judges them exactly as the plug-in does. */
+    std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
+
+    /** The display-settings tree of a saved state's tree, as restore() adopts it: its first
+        child of either display-settings type; an invalid tree when there is none. */
+    juce::ValueTree findDisplaySettings (const juce::ValueTree& state);
+
     /** The channel mode that a restored display-settings tree holds for the engine: 1 and 2 as
         they are, any other value 0; -1 when the tree holds no "channelMode". */
     int channelModeOf (const juce::ValueTree& displaySettings);

@@ -131,4 +131,73 @@ namespace
         const auto overridden = render ("overridden", { "--state", stateFile.getFullPathName(), "--mode", "ms" });
         EXPECT_EQ (maximumDifference (overridden, render ("mid", { "--param", "Side=off" })), 0.0f);
     }
+
+    // What the tool prints of a state's channel mode is what the plug-in plays: it reads the
+    // mode with the plug-in's own rule, also for texts that one reading takes for a number and
+    // another does not ("1e0" is one, "1-" is not).
+    TEST (HostProgramChannelMode, ReadsTheModeOfAStateAsThePluginPlaysIt)
+    {
+        const ScratchFolder scratch;
+        const auto input = scratch.getFile ("in.wav"), output = scratch.getFile ("out.wav");
+        const auto base = scratch.getFile ("base.state"), edited = scratch.getFile ("edited.state");
+        juce::String error;
+        ASSERT_TRUE (WavFiles::write (input, makeConstant (0.5f, 0.25f, 4800), defaultSampleRate, error)) << error;
+        ASSERT_EQ (runHost ({ "state", bundlePath(), "--save", base.getFullPathName() }).exitCode, 0);
+
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (base.loadFileAsData (saved));
+
+        // With "mid" off, mid/side keeps the side part and left/right the right channel.
+        struct Case { const char* text; const char* printed; float left, right; };
+
+        for (const auto& c : { Case { "1", "lr (left/right)", 0.0f, 0.25f },
+                               Case { "1e0", "lr (left/right)", 0.0f, 0.25f },
+                               Case { "1.0", "lr (left/right)", 0.0f, 0.25f },
+                               Case { "1-", "ms (mid/side)", 0.125f, -0.125f },
+                               Case { "one", "ms (mid/side)", 0.125f, -0.125f },
+                               Case { "4294967297", "ms (mid/side)", 0.125f, -0.125f } })
+        {
+            SCOPED_TRACE (c.text);
+            auto component = readComponentState (saved);
+            ASSERT_NE (component.pluginState, nullptr);
+            auto* display = HostState::findDisplaySettings (component);
+
+            if (display == nullptr)
+                display = component.pluginState->createNewChildElement ("DisplaySettings");
+
+            display->setAttribute ("channelMode", c.text);
+            const auto state = writeComponentState (saved, component);
+            ASSERT_TRUE (edited.replaceWithData (state.getData(), state.getSize()));
+
+            const auto restored = runHost ({ "state", bundlePath(), "--restore", edited.getFullPathName() });
+            ASSERT_EQ (restored.exitCode, 0) << restored.output;
+            EXPECT_TRUE (restored.output.contains (juce::String ("Channel mode now: ") + c.printed)) << restored.output;
+
+            const auto processed = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(), "--state",
+                                              edited.getFullPathName(), "--param", "mid=off", "--output", output.getFullPathName() });
+            ASSERT_EQ (processed.exitCode, 0) << processed.output;
+            EXPECT_TRUE (processed.output.contains (juce::String ("Channel mode: ") + c.printed)) << processed.output;
+            expectConstant (readWav (output), c.left, c.right);
+        }
+    }
+
+    // Setting the mode rewrites the plug-in's part of a state, and the private data that the
+    // VST3 client appends after it comes back as it was, however often the mode is set.
+    TEST (HostProgramChannelMode, SettingTheModeAgainGivesTheSameState)
+    {
+        const auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+
+        auto once = plugin->saveState();
+        ASSERT_TRUE (HostState::setChannelMode (once, "lr"));
+
+        auto again = once;
+        ASSERT_TRUE (HostState::setChannelMode (again, "trn"));
+        ASSERT_TRUE (HostState::setChannelMode (again, "lr"));
+        EXPECT_EQ (again.getSize(), once.getSize());
+        EXPECT_TRUE (again == once);
+
+        plugin->restoreState (again);
+        EXPECT_EQ (HostState::getChannelMode (plugin->saveState()), "lr");
+    }
 }

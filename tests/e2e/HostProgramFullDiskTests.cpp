@@ -1,11 +1,13 @@
 // The host program on a full disk: a WAV file, a state or an editor snapshot that could not be
 // written completely is not reported as written, leaves no partial file behind, and leaves an
 // earlier file of that name as it was. A file-size limit (RLIMIT_FSIZE) makes the writes come
-// up short, as a full disk does.
+// up short, as a full disk does. A render that is interrupted leaves nothing behind either.
 #include "ChildProcess.h"
 #include "E2ETestSupport.h"
+#include "GroupedProcess.h"
 #include "host/X11Support.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,9 @@ namespace
 
     juce::String bundlePath()    { return getBundle().getFullPathName(); }
 
-    /** Runs the host program in a child whose files may grow to at most maxBytes; its stdout
-        and stderr go to outputFile. */
+    /** Runs the host program in a child whose files may grow to at most maxBytes, as a shell
+        runs it after "ulimit -f" (which leaves SIGXFSZ at its default, ending the process); its
+        stdout and stderr go to outputFile. */
     HostRun runHostWithFileSizeLimit (const juce::StringArray& arguments, rlim_t maxBytes, const juce::File& outputFile)
     {
         std::vector<std::string> strings;
@@ -24,7 +27,10 @@ namespace
         for (const auto& argument : arguments)
             strings.push_back (argument.toStdString());
 
-        return runHostInChild (strings, outputFile, [maxBytes] { return ChildProcess::limitFileSize (maxBytes); });
+        return runHostInChild (strings, outputFile, [maxBytes]
+        {
+            return ChildProcess::limitFileSize (maxBytes) && std::signal (SIGXFSZ, SIG_DFL) != SIG_ERR;
+        });
     }
 
     TEST (HostProgramFullDisk, AFileNotWrittenCompletelyIsNotReportedAndNotLeftBehind)
@@ -91,5 +97,41 @@ namespace
 
         if (! hasDisplay)
             GTEST_SKIP() << "the editor's snapshots were not tried: no X display (run under xvfb-run)";
+    }
+
+    // The output of a long render is written as it is made, to a temporary file beside the
+    // target: a signal that ends the tool midway removes it. The earlier file stays.
+    TEST (HostProgramFullDisk, AnInterruptedRenderLeavesNothingBehind)
+    {
+        const ScratchFolder scratch, logs;
+        const auto file = scratch.getFile ("long.wav");
+
+        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        {
+            SCOPED_TRACE (signalNumber);
+            ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+
+            GroupedProcess host ({ getHostProgram().getFullPathName(), "process", bundlePath(), "--signal", "demo",
+                                   "--seconds", "3600", "--output", file.getFullPathName() },
+                                 {}, logs.getFile ("output.txt"));
+
+            // Until the temporary file is there and growing.
+            const auto temporaryFileGrows = [&]
+            {
+                const auto files = scratch.getFile ({}).findChildFiles (juce::File::findFiles, false, "*.tmp", juce::File::FollowSymlinks::no);
+                return files.size() == 1 && files[0].getSize() > 1024 * 1024;
+            };
+
+            for (int i = 0; i < 600 && ! temporaryFileGrows(); ++i)
+                juce::Thread::sleep (100);
+
+            ASSERT_TRUE (temporaryFileGrows()) << logs.getFile ("output.txt").loadFileAsString();
+            host.signal (signalNumber, false);
+            ASSERT_TRUE (host.waitForExit (30000));
+
+            EXPECT_EQ (file.loadFileAsString(), "an earlier file");
+            EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+                << "a partial file was left behind";
+        }
     }
 }

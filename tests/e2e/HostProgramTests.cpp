@@ -6,8 +6,16 @@
 #include "host/WavFiles.h"
 
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <limits>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -29,6 +37,85 @@ namespace
         EXPECT_TRUE (WavFiles::read (file, buffer, sampleRate, error)) << error;
         EXPECT_EQ (sampleRate, expectedRate);
         return buffer;
+    }
+
+    /** A WAV file as other programs write it, made by hand: a 16-byte "fmt " chunk of this
+        encoding, a "data" chunk that announces announcedBytes and holds the given bytes. */
+    void writeWavFile (const juce::File& file, int formatTag, int numChannels, int sampleRate, int bitsPerSample,
+                       juce::uint32 announcedBytes, const juce::MemoryBlock& data = {})
+    {
+        const auto blockAlign = juce::jmax (1, numChannels * bitsPerSample / 8);
+        const auto riffSize = announcedBytes > 0xffffffffu - 36 ? 0xffffffffu : 36 + announcedBytes;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (static_cast<int> (riffSize));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (static_cast<short> (formatTag));
+        out.writeShort (static_cast<short> (numChannels));
+        out.writeInt (sampleRate);
+        out.writeInt (sampleRate * blockAlign);
+        out.writeShort (static_cast<short> (blockAlign));
+        out.writeShort (static_cast<short> (bitsPerSample));
+        out.write ("data", 4);
+        out.writeInt (static_cast<int> (announcedBytes));
+        out.write (data.getData(), data.getSize());
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    struct ChildRun
+    {
+        int exitCode = -1;          // -1 when a signal ended it
+        long peakKilobytes = 0;     // the most memory it held at once (its peak resident set)
+        juce::String output;        // stdout and stderr together
+    };
+
+    /** Runs the host program to its end, with at most this much address space, and measures
+        its memory. */
+    ChildRun runHostMeasured (const juce::StringArray& arguments, const juce::File& outputFile,
+                             rlim_t addressSpace = RLIM_INFINITY)
+    {
+        // Everything the child uses is made before the fork: after it, only plain system calls.
+        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+
+        std::vector<char*> argv;
+
+        for (auto& string : strings)
+            argv.push_back (string.data());
+
+        argv.push_back (nullptr);
+        const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const rlimit limit { addressSpace, addressSpace };
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            if (output < 0 || ::dup2 (output, STDOUT_FILENO) < 0 || ::dup2 (output, STDERR_FILENO) < 0
+                || ::setrlimit (RLIMIT_AS, &limit) != 0)
+                ::_exit (127);
+
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+
+        if (output >= 0)
+            ::close (output);
+
+        ChildRun result;
+        int status = 0;
+        rusage usage {};
+
+        if (pid > 0 && ::wait4 (pid, &status, 0, &usage) == pid)
+        {
+            result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            result.peakKilobytes = usage.ru_maxrss;
+        }
+
+        result.output = outputFile.loadFileAsString();
+        return result;
     }
 
     const float minus6dB = static_cast<float> (std::pow (10.0, -0.3));
@@ -183,20 +270,57 @@ namespace
         juce::MemoryBlock otherPlugin;
         juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PARAMETERS"), otherPlugin);
 
-        struct Case { const char* what; juce::MemoryBlock part; };
+        // The plug-in's part as the VST3 client wrote it: the plug-in's binary XML, then the
+        // client's private data, its size (8 bytes) and the mark "JUCEPrivateData".
+        juce::MemoryBlock own;
+        {
+            const auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            ASSERT_TRUE (own.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()));
+        }
 
-        for (const auto& c : { Case { "not a state at all", juce::MemoryBlock ("not a plug-in state at all", 26) },
-                               Case { "another plug-in's state", otherPlugin } })
+        const auto ownText = std::string (static_cast<const char*> (own.getData()), own.getSize());
+        const auto tag = ownText.find ("<Parameters");
+        const auto mark = ownText.rfind ("JUCEPrivateData");
+        ASSERT_NE (tag, std::string::npos);
+        ASSERT_EQ (mark, own.getSize() - 15);
+
+        // One character of a tag changed: JUCE's lenient parser reads past it, the plug-in's
+        // does not and ignores the state.
+        auto brokenTag = own;
+        static_cast<char*> (brokenTag.getData())[tag] = '\x01';
+
+        // A private-data size larger than the state: the client would read outside it.
+        auto brokenSize = own;
+        const juce::uint64 hugeSize = 0x7fffffff00ull;
+        std::memcpy (static_cast<char*> (brokenSize.getData()) + mark - 8, &hugeSize, 8);
+
+        const auto partMessage = [] (const juce::File& file)
+        {
+            return "the plug-in's part of " + file.getFullPathName() + " is damaged or another plug-in's: ";
+        };
+        const auto endMessage = [] (const juce::File& file)
+        {
+            return "the end of the plug-in's part of " + file.getFullPathName() + " (the VST3 client's private data) is damaged: ";
+        };
+
+        struct Case { const char* what; juce::MemoryBlock part; std::function<juce::String (const juce::File&)> message; };
+
+        for (const auto& c : { Case { "not a state at all", juce::MemoryBlock ("not a plug-in state at all", 26), partMessage },
+                               Case { "another plug-in's state", otherPlugin, partMessage },
+                               Case { "a character of a tag changed", brokenTag, partMessage },
+                               Case { "the private data's size damaged", brokenSize, endMessage } })
         {
             SCOPED_TRACE (c.what);
             const auto damaged = scratch.getFile ("damaged.state");
             const auto bytes = withPluginPart (c.part);
             ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
-            const auto message = "the plug-in's part of " + damaged.getFullPathName() + " is damaged or another plug-in's: ";
+            const auto message = c.message (damaged);
 
             const auto restored = runHost ({ "state", bundlePath(), "--restore", damaged.getFullPathName() });
             EXPECT_EQ (restored.exitCode, 1);
             EXPECT_TRUE (restored.output.contains (message + "nothing was restored")) << restored.output;
+
+            EXPECT_FALSE (restored.output.contains ("changed no parameter")) << restored.output;
 
             const auto processed = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(),
                                               "--state", damaged.getFullPathName(), "--output", output.getFullPathName() });
@@ -204,6 +328,14 @@ namespace
             EXPECT_TRUE (processed.output.contains (message + "nothing was processed")) << processed.output;
             EXPECT_FALSE (output.exists());
         }
+
+        // The untouched part restores.
+        const auto intact = withPluginPart (own);
+        const auto restorable = scratch.getFile ("intact.state");
+        ASSERT_TRUE (restorable.replaceWithData (intact.getData(), intact.getSize()));
+        const auto restored = runHost ({ "state", bundlePath(), "--restore", restorable.getFullPathName() });
+        EXPECT_EQ (restored.exitCode, 0) << restored.output;
+        EXPECT_TRUE (restored.output.contains ("\"Gain\": 0.0 dB -> -6.0 dB")) << restored.output;
     }
 
     // The header that sox reads without a warning: IEEE float with the extension size in an
@@ -295,6 +427,24 @@ namespace
         const juce::String misnamed ("a host finds the library by the bundle's name, so a bundle renamed or linked under "
                                      "another name cannot be loaded; name it qVextrel.vst3");
 
+        // WAV files in encodings that the tool does not read, an input above the tool's sample
+        // rate limit, and a side chain at another rate than the main input.
+        const auto aLaw = scratch.getFile ("alaw.wav"), muLaw = scratch.getFile ("mulaw.wav");
+        const auto adpcm = scratch.getFile ("adpcm.wav"), double64 = scratch.getFile ("double.wav");
+        writeWavFile (aLaw, 6, 2, 8000, 8, 800);
+        writeWavFile (muLaw, 7, 1, 8000, 8, 800);
+        writeWavFile (adpcm, 2, 2, 44100, 4, 1024);
+        writeWavFile (double64, 3, 2, 48000, 64, 1600);
+        const auto fastWav = scratch.getFile ("fast.wav"), otherRate = scratch.getFile ("44100.wav");
+        writeConstantWav (fastWav, 0.5f, 0.25f, 4800, 1000000.0);
+        writeConstantWav (otherRate, 0.5f, 0.25f, 4800, 44100.0);
+        const auto tooWide = scratch.getFile ("wide.wav");
+        writeWavFile (tooWide, 3, 1441, 48000, 32, 1441 * 4, juce::MemoryBlock (1441 * 4, true));
+        const auto notRead = [] (const juce::File& file, const juce::String& encoding)
+        {
+            return "cannot read WAV file " + file.getFullPathName() + ": it holds " + encoding + ", which the tool does not read";
+        };
+
         struct Case { juce::StringArray arguments; juce::String message; };
 
         const Case cases[] = {
@@ -351,6 +501,23 @@ namespace
                                                                                              "--seconds must be a duration above 0" },
             { { "process", bundlePath(), "--signal", "sine", "--rate", "fast", "--output", output },
                                                                                              "--rate must be a sample rate" },
+            { { "process", bundlePath(), "--signal", "sine", "--rate", "44100.5", "--output", output },
+                                                                                             "--rate must be a sample rate in whole Hz from 1 to 768000 Hz, got \"44100.5\"" },
+            { { "process", bundlePath(), "--signal", "sine", "--seconds", "3600", "--rate", "768000", "--output", output },
+                  "the output would be 2764800000 frames of 2 channels, more than a WAV file holds (4 GiB of samples): "
+                  "at most 536870905 frames, 699.05 seconds at 768000 Hz; give --seconds 699.05 or less" },
+            { { "process", bundlePath(), "--input", aLaw.getFullPathName(), "--output", output },  notRead (aLaw, "A-law samples") },
+            { { "process", bundlePath(), "--input", muLaw.getFullPathName(), "--output", output },
+                                                                                             notRead (muLaw, juce::CharPointer_UTF8 ("\xc2\xb5-law samples")) },
+            { { "process", bundlePath(), "--input", adpcm.getFullPathName(), "--output", output }, notRead (adpcm, "Microsoft ADPCM samples") },
+            { { "process", bundlePath(), "--input", double64.getFullPathName(), "--output", output },
+                                                                                             notRead (double64, "64-bit floating-point samples") },
+            { { "process", bundlePath(), "--input", tooWide.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + tooWide.getFullPathName() + ": it has 1441 channels, more than the tool reads at 32 bits (1440)" },
+            { { "process", bundlePath(), "--input", fastWav.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + fastWav.getFullPathName() + ": its sample rate, 1000000 Hz, is above the tool's limit of 768000 Hz" },
+            { { "process", bundlePath(), "--input", wav.getFullPathName(), "--sidechain-input", otherRate.getFullPathName(), "--output", output },
+                                                                                             "the side-chain input's sample rate, 44100 Hz, differs from the main input's, 48000 Hz" },
             { { "state", bundlePath(), "--restore", notWav },                                "is not a plug-in state as \"state --save\" writes it: nothing was restored" },
             { { "process", bundlePath(), "--input", missingFile, "--rate", "44100", "--output", output },
                                                                                              "--rate applies" },
@@ -671,5 +838,125 @@ namespace
             EXPECT_TRUE (result.output.contains (c.message)) << result.output;
             EXPECT_EQ (output.existsAsFile(), c.writesOutput);
         }
+    }
+
+    // A file whose header announces more frames than it holds: one cut short, or one written to
+    // a pipe, which cannot go back to fill in the length and leaves a placeholder there. The run
+    // processes the frames that are there and says so, instead of padding silence up to the
+    // announced length (for a pipe's placeholder, hours of it).
+    TEST (HostProgram, ProcessesTheFramesThatAShortFileHolds)
+    {
+        const ScratchFolder scratch;
+        const auto full = scratch.getFile ("full.wav"), cut = scratch.getFile ("cut.wav"), piped = scratch.getFile ("piped.wav");
+        const auto output = scratch.getFile ("out.wav");
+        writeConstantWav (full, 0.5f, 0.25f, 48000, 48000.0);
+
+        // The tool's own files have a header of 58 bytes and 8 bytes per frame.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (full.loadFileAsData (bytes));
+        ASSERT_TRUE (cut.replaceWithData (bytes.getData(), 58 + 7489 * 8));
+
+        // 16-bit stereo, as a converter writes it to a pipe: 0x4000 and 0x2000 are 0.5 and 0.25.
+        juce::MemoryOutputStream samples;
+
+        for (int i = 0; i < 7489; ++i)
+        {
+            samples.writeShort (0x4000);
+            samples.writeShort (0x2000);
+        }
+
+        writeWavFile (piped, 1, 2, 48000, 16, 0xffffffffu, samples.getMemoryBlock());
+
+        struct Case { const char* what; juce::StringArray arguments; int numFrames; juce::String message; };
+
+        const Case cases[] = {
+            { "cut short", { "--input", cut.getFullPathName() }, 7489,
+              "The input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces: only those were processed\n" },
+            { "written to a pipe", { "--input", piped.getFullPathName() }, 7489,
+              "The input " + piped.getFullPathName() + " holds 7489 of the 1073741823 frames its header announces: only those were processed\n" },
+            { "a side chain cut short", { "--input", full.getFullPathName(), "--sidechain-input", cut.getFullPathName() }, 48000,
+              "The side-chain input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces: silence follows them\n" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            juce::StringArray arguments { "process", bundlePath(), "--output", output.getFullPathName() };
+            arguments.addArray (c.arguments);
+
+            const auto result = runHost (arguments);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+            EXPECT_TRUE (result.output.contains ("Processed " + juce::String (c.numFrames) + " samples")) << result.output;
+
+            const auto processed = readWav (output, 48000.0);
+            EXPECT_EQ (processed.getNumSamples(), c.numFrames);
+            expectConstant (processed, 0.5f, 0.25f);
+        }
+
+        // A complete file says nothing of the kind.
+        const auto complete = runHost ({ "process", bundlePath(), "--input", full.getFullPathName(), "--output", output.getFullPathName() });
+        ASSERT_EQ (complete.exitCode, 0) << complete.output;
+        EXPECT_FALSE (complete.output.contains ("announces")) << complete.output;
+    }
+
+    // NaN and infinite samples are no level: the printed peak and RMS would hide them (or read
+    // NaN). They are counted apart, and an output that holds any is named.
+    TEST (HostProgram, SaysWhenTheOutputHoldsSamplesThatAreNotNumbers)
+    {
+        const ScratchFolder scratch;
+        const auto input = scratch.getFile ("in.wav"), output = scratch.getFile ("out.wav");
+        auto signal = makeConstant (0.5f, 0.25f, 4800);
+        signal.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        signal.setSample (1, 200, std::numeric_limits<float>::infinity());
+        juce::String error;
+        ASSERT_TRUE (WavFiles::write (input, signal, 48000.0, error)) << error;
+
+        const auto result = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(), "--param", "mid=off",
+                                       "--output", output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("Input:\n"
+                                             "  ch 0: peak 0.500000, rms 0.500000; 1 sample is NaN or infinite (left out of the peak and rms)\n"
+                                             "  ch 1: peak 0.250000, rms 0.250000; 1 sample is NaN or infinite (left out of the peak and rms)\n"))
+            << result.output;
+        EXPECT_TRUE (result.output.contains ("NaN or infinite (left out of the peak and rms)\nWarning: the output holds ")) << result.output;
+        EXPECT_TRUE (result.output.contains (" samples that are NaN or infinite\n")) << result.output;
+    }
+
+    // The render goes block by block from the source through the plug-in into the file: ten
+    // minutes of the demo (230 MB of output) take no more memory than a few seconds do.
+    TEST (HostProgram, ALongRenderTakesLittleMemory)
+    {
+        const ScratchFolder scratch, logs;
+        const auto output = scratch.getFile ("long.wav");
+        const auto run = runHostMeasured ({ "process", bundlePath(), "--signal", "demo", "--seconds", "600",
+                                           "--output", output.getFullPathName() }, logs.getFile ("output.txt"));
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (output.getSize(), 58 + 600ll * 48000 * 8);
+        EXPECT_LT (run.peakKilobytes, 256 * 1024);
+    }
+
+    // Memory that runs out ends the run with a message of the tool's own and exit code 1, not
+    // an abort. Here the blocks of a file of many channels do not fit the address space given.
+    TEST (HostProgram, RunningOutOfMemoryEndsWithAMessage)
+    {
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit allows";
+       #endif
+
+        const ScratchFolder scratch, logs;
+        const auto input = scratch.getFile ("wide.wav"), output = scratch.getFile ("out.wav");
+        constexpr int numChannels = 1440;
+        juce::MemoryBlock frame (numChannels * 4, true);
+        writeWavFile (input, 3, numChannels, 48000, 32, static_cast<juce::uint32> (frame.getSize()), frame);
+
+        // A block of 1440 channels of 65536 frames is 360 MiB; the tool runs in a tenth of the
+        // 256 MiB given.
+        const auto run = runHostMeasured ({ "process", bundlePath(), "--input", input.getFullPathName(), "--block", "65536",
+                                           "--output", output.getFullPathName() },
+                                         logs.getFile ("output.txt"), rlim_t (256) << 20);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("qvextrel-host: out of memory; nothing was written\n")) << run.output;
+        EXPECT_FALSE (output.exists());
     }
 }

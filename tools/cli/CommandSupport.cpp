@@ -113,6 +113,14 @@ namespace HostCommands
         const auto own = HostState::readComponentState (plugin.saveState());
         const auto given = HostState::readComponentState (state);
 
+        // JUCE's VST3 client would read outside the state: refused before it gets there.
+        if (given.trailerDamaged)
+        {
+            error = "the end of the plug-in's part of " + file.getFullPathName() + " (the VST3 client's private data) "
+                    "is damaged: " + whatIsLeftUndone;
+            return false;
+        }
+
         if (own.pluginState == nullptr
             || (given.pluginState != nullptr && given.pluginState->getTagName() == own.pluginState->getTagName()))
             return true;

@@ -37,8 +37,10 @@ namespace HostCommands
     bool checkOutputFolder (const juce::File& file, juce::String& error);
 
     /** Reads a state file for restoring; refuses anything but what "state --save" writes: a
-        host's state whose plug-in part is readable and of the kind the plug-in itself saves.
-        JUCE's hosting and the plug-in would drop anything else without a word. */
+        host's state whose plug-in part the plug-in reads (judged by its own reader) and is of
+        the kind it saves itself. JUCE's hosting and the plug-in would drop anything else without
+        a word, and a damaged trailer of the VST3 client's would make the client read outside
+        the state. */
     bool readState (HostedPlugin& plugin, const juce::File& file, juce::MemoryBlock& state,
                     const juce::String& whatIsLeftUndone, juce::String& error);
 

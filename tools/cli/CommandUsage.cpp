@@ -23,7 +23,7 @@ namespace CommandUsage
               "                [--state <file>] [--mode ms|lr|trn] [--param <parameter>=<value>]...\n",
               "      Runs a signal through the plug-in and writes the output as a 32-bit float WAV file.\n"
               "      --seconds  length of a generated signal (default 2)\n"
-              "      --rate     sample rate of a generated signal in Hz (default 48000)\n"
+              "      --rate     sample rate of a generated signal in whole Hz, up to 768000 (default 48000)\n"
               "      --block    samples per processed block (default 512)\n"
               "      --sidechain-signal, --sidechain-input  feed the side-chain bus (off without them)\n"
               "      --state    starts from a state that \"state --save\" wrote\n"

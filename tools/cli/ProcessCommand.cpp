@@ -2,8 +2,11 @@
 #include "CommandSupport.h"
 #include "ParameterSettings.h"
 
-#include "host/SignalGenerator.h"
-#include "host/WavFiles.h"
+#include "host/SignalLevels.h"
+#include "host/SignalSource.h"
+#include "host/WavFileWriter.h"
+
+#include <cmath>
 
 namespace HostCommands
 {
@@ -13,39 +16,122 @@ namespace HostCommands
         constexpr double maximumSeconds = 3600.0;
         constexpr double maximumSampleRate = 768000.0;
 
-        /** A signal from "--<prefix>signal NAME" or "--<prefix>input FILE"; an empty buffer when
-            neither is given. */
-        bool loadSignal (const CommandOptions& options, const juce::String& prefix, double& sampleRate,
-                         juce::AudioBuffer<float>& buffer, juce::String& error)
+        /** A whole sample rate as a WAV header holds it ("44100 Hz"). */
+        juce::String hertz (double sampleRate)
+        {
+            return juce::String (static_cast<juce::int64> (sampleRate)) + " Hz";
+        }
+
+        /** The source that "--<prefix>signal NAME" or "--<prefix>input FILE" names; false with a
+            message when it cannot be opened. Neither given leaves the source closed. */
+        bool openSource (const CommandOptions& options, const juce::String& prefix, double sampleRate,
+                         SignalSource& source, juce::String& error)
         {
             const auto signalKey = prefix + "signal", inputKey = prefix + "input";
 
             if (options.has (inputKey))
-                return WavFiles::read (fileOption (options, inputKey), buffer, sampleRate, error);
-
-            if (options.has (signalKey))
             {
-                auto seconds = defaultSeconds;
+                const auto file = fileOption (options, inputKey);
 
-                if (options.has ("seconds") && (! ParameterSettings::parseNumber (options.get ("seconds"), seconds)
-                                                || seconds <= 0.0 || seconds > maximumSeconds))
+                if (! source.openFile (file, error))
+                    return false;
+
+                if (source.getSampleRate() > maximumSampleRate)
                 {
-                    error = "--seconds must be a duration above 0 and at most " + juce::String (maximumSeconds)
-                          + " seconds, got \"" + options.get ("seconds") + "\"";
+                    error = "cannot read WAV file " + file.getFullPathName() + ": its sample rate, "
+                          + hertz (source.getSampleRate()) + ", is above the tool's limit of " + hertz (maximumSampleRate);
                     return false;
                 }
 
-                const auto numSamples = juce::jmax (1, static_cast<int> (seconds * sampleRate));
-
-                if (! SignalGenerator::generate (options.get (signalKey), sampleRate, numSamples, buffer))
-                {
-                    error = "unknown signal \"" + options.get (signalKey) + "\" (known: "
-                          + SignalGenerator::getNames().joinIntoString (", ") + ")";
-                    return false;
-                }
+                return true;
             }
 
-            return true;
+            if (! options.has (signalKey))
+                return true;
+
+            auto seconds = defaultSeconds;
+
+            if (options.has ("seconds") && (! ParameterSettings::parseNumber (options.get ("seconds"), seconds)
+                                            || seconds <= 0.0 || seconds > maximumSeconds))
+            {
+                error = "--seconds must be a duration above 0 and at most " + juce::String (maximumSeconds)
+                      + " seconds, got \"" + options.get ("seconds") + "\"";
+                return false;
+            }
+
+            const auto numFrames = juce::jmax<juce::int64> (1, static_cast<juce::int64> (seconds * sampleRate));
+            return source.openGenerated (options.get (signalKey), sampleRate, numFrames, error);
+        }
+
+        /** A line for a file that ends before the frames its header announces; empty otherwise. */
+        juce::String describeShortFile (const juce::String& what, const CommandOptions& options, const juce::String& key,
+                                        const SignalSource& source, const juce::String& consequence)
+        {
+            const auto* file = source.getFile();
+
+            if (file == nullptr || file->getLength() >= file->getAnnouncedLength())
+                return {};
+
+            return what + " " + fileOption (options, key).getFullPathName() + " holds " + juce::String (file->getLength())
+                 + " of the " + juce::String (file->getAnnouncedLength()) + " frames its header announces: " + consequence + "\n";
+        }
+
+        /** Refuses, before any work, an output longer than a WAV file holds, naming the longest
+            that fits. */
+        bool checkOutputLength (const CommandOptions& options, juce::int64 numFrames, int numChannels, double sampleRate,
+                                juce::String& error)
+        {
+            const auto maximum = WavFileWriter::getMaximumLength (numChannels);
+
+            if (numFrames <= maximum)
+                return true;
+
+            const auto seconds = juce::String (std::floor (static_cast<double> (maximum) / sampleRate * 100.0) / 100.0, 2);
+            error = "the output would be " + juce::String (numFrames) + " frames of " + juce::String (numChannels)
+                  + " channels, more than a WAV file holds (4 GiB of samples): at most " + juce::String (maximum)
+                  + " frames, " + seconds + " seconds at " + hertz (sampleRate)
+                  + (options.has ("signal") ? "; give --seconds " + seconds + " or less" : juce::String());
+            return false;
+        }
+
+        /** Runs the input (and the side chain) through the plug-in into the file, block by
+            block from the sources to the file, so that memory stays the same whatever the
+            length; the levels take in every block that passes. */
+        bool renderToFile (HostedPlugin& plugin, SignalSource& input, SignalSource* sidechain, const juce::File& file,
+                           SignalLevels& inputLevels, SignalLevels& outputLevels, juce::String& error)
+        {
+            const auto blockSize = plugin.getBlockSize();
+            const auto numFrames = input.getLength();
+            const auto numOutputs = plugin.getInstance().getMainBusNumOutputChannels();
+            juce::AudioBuffer<float> inputBlock (input.getNumChannels(), blockSize);
+            juce::AudioBuffer<float> sidechainBlock (sidechain != nullptr ? sidechain->getNumChannels() : 0, blockSize);
+            juce::AudioBuffer<float> outputBlock (numOutputs, blockSize);
+            WavFileWriter writer;
+
+            if (! writer.open (file, numOutputs, plugin.getSampleRate(), numFrames, error))
+                return false;
+
+            for (juce::int64 done = 0; done < numFrames;)
+            {
+                const auto length = static_cast<int> (juce::jmin<juce::int64> (blockSize, numFrames - done));
+
+                if (! input.read (inputBlock, length) || (sidechain != nullptr && ! sidechain->read (sidechainBlock, length)))
+                {
+                    error = "cannot read the samples of the input; nothing was written";
+                    return false;
+                }
+
+                inputLevels.add (inputBlock, length);
+                plugin.renderBlock (inputBlock, sidechain != nullptr ? &sidechainBlock : nullptr, length, outputBlock);
+                outputLevels.add (outputBlock, length);
+
+                if (! writer.write (outputBlock, length, error))
+                    return false;
+
+                done += length;
+            }
+
+            return writer.finish (error);
         }
 
         /** What becomes of a file's channels on a bus of busChannels channels; empty when they
@@ -63,23 +149,6 @@ namespace HostCommands
                      + juce::String (busChannels) + " are used\n";
 
             return {};
-        }
-
-        // Silence reads 0 (not "-0.000000", as a negative zero would print).
-        juce::String level (float value)
-        {
-            return value == 0.0f ? juce::String ("0") : juce::String (value, 6);
-        }
-
-        juce::String levels (const juce::AudioBuffer<float>& buffer)
-        {
-            juce::String text;
-
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                text << "  ch " << ch << ": peak " << level (buffer.getMagnitude (ch, 0, buffer.getNumSamples()))
-                     << ", rms " << level (buffer.getRMSLevel (ch, 0, buffer.getNumSamples())) << "\n";
-
-            return text;
         }
     }
 
@@ -118,33 +187,42 @@ namespace HostCommands
 
         auto sampleRate = defaultSampleRate;
 
+        // A WAV header holds a whole number of frames per second.
         if (options.has ("rate") && (! ParameterSettings::parseNumber (options.get ("rate"), sampleRate)
-                                     || sampleRate < 1.0 || sampleRate > maximumSampleRate))
-            return fail ("--rate must be a sample rate in Hz from 1 to " + juce::String (maximumSampleRate)
+                                     || sampleRate < 1.0 || sampleRate > maximumSampleRate
+                                     || sampleRate != std::floor (sampleRate)))
+            return fail ("--rate must be a sample rate in whole Hz from 1 to " + hertz (maximumSampleRate)
                          + ", got \"" + options.get ("rate") + "\"");
 
-        juce::AudioBuffer<float> input, sidechain;
+        SignalSource input, sidechain;
 
-        if (! loadSignal (options, {}, sampleRate, input, error))
+        if (! openSource (options, {}, sampleRate, input, error))
             return fail (error);
 
-        auto sidechainRate = sampleRate;
+        sampleRate = input.getSampleRate();
+        const auto useSidechain = options.has ("sidechain-signal") || options.has ("sidechain-input");
 
-        if (! loadSignal (options, "sidechain-", sidechainRate, sidechain, error))
+        if (! openSource (options, "sidechain-", sampleRate, sidechain, error))
             return fail (error);
 
-        if (sidechainRate != sampleRate)
-            return fail ("the side-chain input's sample rate differs from the main input's");
+        if (useSidechain && sidechain.getSampleRate() != sampleRate)
+            return fail ("the side-chain input's sample rate, " + hertz (sidechain.getSampleRate())
+                         + ", differs from the main input's, " + hertz (sampleRate));
 
         auto plugin = loadPlugin (options, sampleRate, error);
 
         if (plugin == nullptr)
             return fail (error);
 
-        const auto useSidechain = options.has ("sidechain-signal") || options.has ("sidechain-input");
-
         if (useSidechain && ! plugin->setSidechainEnabled (true))
             return fail ("the plug-in refused to enable its side-chain bus");
+
+        auto& instance = plugin->getInstance();
+        const auto numFrames = input.getLength();
+        const auto numOutputs = instance.getMainBusNumOutputChannels();
+
+        if (! checkOutputLength (options, numFrames, numOutputs, sampleRate, error))
+            return fail (error);
 
         if (options.has ("state"))
         {
@@ -163,23 +241,31 @@ namespace HostCommands
             return fail (error);
 
         settle (*plugin);
-        const auto output = plugin->render (input, useSidechain ? &sidechain : nullptr);
 
-        if (! WavFiles::write (outputFile, output, sampleRate, error))
+        SignalLevels inputLevels (input.getNumChannels()), outputLevels (numOutputs);
+
+        if (! renderToFile (*plugin, input, useSidechain ? &sidechain : nullptr, outputFile, inputLevels, outputLevels, error))
             return fail (error);
 
-        auto& instance = plugin->getInstance();
-        const auto channelUse = describeChannelUse ("The input", input.getNumChannels(), instance.getMainBusNumInputChannels())
+        const auto channelUse = describeShortFile ("The input", options, "input", input, "only those were processed")
+                              + (useSidechain ? describeShortFile ("The side-chain input", options, "sidechain-input", sidechain,
+                                                                   "silence follows them")
+                                              : juce::String())
+                              + describeChannelUse ("The input", input.getNumChannels(), instance.getMainBusNumInputChannels())
                               + (useSidechain ? describeChannelUse ("The side-chain input", sidechain.getNumChannels(),
                                                                     instance.getChannelCountOfBus (true, 1))
                                               : juce::String());
+        const auto nonFinite = outputLevels.getNumNonFinite();
 
         print (channelUse
-               + "Processed " + juce::String (input.getNumSamples()) + " samples at " + juce::String (sampleRate)
+               + "Processed " + juce::String (numFrames) + " samples at " + juce::String (sampleRate)
                + " Hz in blocks of " + juce::String (plugin->getBlockSize())
                + (useSidechain ? " with the side chain" : " without side chain") + "\n"
                + describeSettings (*plugin, roundings)
-               + "Input:\n" + levels (input) + "Output:\n" + levels (output)
+               + "Input:\n" + inputLevels.describe() + "Output:\n" + outputLevels.describe()
+               + (nonFinite > 0 ? "Warning: the output holds " + juce::String (nonFinite)
+                                      + " samples that are NaN or infinite\n"
+                                : juce::String())
                + "Wrote " + outputFile.getFullPathName() + "\n");
         return 0;
     }

@@ -1,10 +1,43 @@
 #include "HostState.h"
 
+#include "core/PluginState.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
 namespace HostState
 {
     namespace
     {
-        const juce::Identifier channelModeKey ("channelMode");
+        // The end of what JUCE's VST3 client appends: the private data's size (8 bytes), then
+        // this mark, unterminated.
+        constexpr const char* privateDataMark = "JUCEPrivateData";
+
+        /** How many bytes at the start of a component state the VST3 client hands to the plug-in
+            when it restores it, as the client computes it: all of them without its mark at the
+            end, and without the trailer (the private data, its size, the mark and 8 bytes
+            before the private data) with it. Nothing when the trailer's size does not fit. */
+        std::optional<size_t> getPluginDataSize (const juce::MemoryBlock& component)
+        {
+            const auto markSize = std::strlen (privateDataMark);
+            const auto size = component.getSize();
+            const auto* bytes = static_cast<const char*> (component.getData());
+
+            if (size < markSize + sizeof (juce::uint64) || std::memcmp (bytes + size - markSize, privateDataMark, markSize) != 0)
+                return size;
+
+            juce::uint64 privateDataSize = 0;
+            std::memcpy (&privateDataSize, bytes + size - markSize - sizeof (juce::uint64), sizeof (juce::uint64));
+            privateDataSize = juce::ByteOrder::swapIfBigEndian (privateDataSize);
+
+            const auto trailerSize = markSize + 2 * sizeof (juce::uint64);
+
+            if (size < trailerSize || privateDataSize > size - trailerSize)
+                return std::nullopt;
+
+            return size - trailerSize - static_cast<size_t> (privateDataSize);
+        }
     }
 
     bool isHostState (const juce::MemoryBlock& data)
@@ -24,17 +57,21 @@ namespace HostState
         juce::MemoryBlock component;
         const auto* element = head->getChildByName ("IComponent");
 
-        if (element == nullptr || ! component.fromBase64Encoding (element->getAllSubText()) || component.getSize() < 8)
+        if (element == nullptr || ! component.fromBase64Encoding (element->getAllSubText())
+            || component.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
             return result;
 
-        result.pluginState = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+        const auto pluginDataSize = getPluginDataSize (component);
 
-        // The plug-in's block: an 8-byte header, then the text and its terminating zero.
-        const auto blockSize = 8 + static_cast<size_t> (component.getBitRange (32, 32));
+        if (! pluginDataSize.has_value())
+        {
+            result.trailerDamaged = true;
+            return result;
+        }
 
-        if (component.getSize() > blockSize)
-            result.trailer.append (static_cast<const char*> (component.getData()) + blockSize, component.getSize() - blockSize);
-
+        result.pluginState = PluginState::readXml (component.getData(), static_cast<int> (*pluginDataSize));
+        result.trailer.append (static_cast<const char*> (component.getData()) + *pluginDataSize,
+                               component.getSize() - *pluginDataSize);
         return result;
     }
 
@@ -63,10 +100,11 @@ namespace HostState
         if (state.pluginState == nullptr)
             return nullptr;
 
-        if (auto* display = state.pluginState->getChildByName ("Display"))
-            return display;
-
-        return state.pluginState->getChildByName ("DisplaySettings");
+        // The plug-in's reader leaves no text elements, so the tree's children are the
+        // element's, in the same order.
+        const auto tree = juce::ValueTree::fromXml (*state.pluginState);
+        const auto index = tree.indexOf (PluginState::findDisplaySettings (tree));
+        return index >= 0 ? state.pluginState->getChildElement (index) : nullptr;
     }
 
     juce::StringArray getChannelModeNames()
@@ -77,22 +115,14 @@ namespace HostState
     juce::String getChannelMode (const juce::MemoryBlock& hostState)
     {
         const auto component = readComponentState (hostState);
-        const auto* display = findDisplaySettings (component);
         const auto names = getChannelModeNames();
 
-        // The plug-in plays mid/side for any value but the numbers of the other modes ("1",
-        // "2.0"); words and other numbers included.
-        if (display != nullptr && display->hasAttribute (channelModeKey.toString()))
-        {
-            const auto value = display->getStringAttribute (channelModeKey.toString()).trim();
+        if (component.pluginState == nullptr)
+            return names[0];
 
-            if (value.isNotEmpty() && value.containsOnly ("0123456789.+-"))
-                for (int i = 1; i < names.size(); ++i)
-                    if (value.getDoubleValue() == static_cast<double> (i))
-                        return names[i];
-        }
-
-        return names[0];
+        const auto tree = juce::ValueTree::fromXml (*component.pluginState);
+        const auto mode = PluginState::channelModeOf (PluginState::findDisplaySettings (tree));
+        return names[juce::jmax (0, mode)];
     }
 
     bool setChannelMode (juce::MemoryBlock& hostState, const juce::String& name)
@@ -106,9 +136,9 @@ namespace HostState
         auto* display = findDisplaySettings (component);
 
         if (display == nullptr)
-            display = component.pluginState->createNewChildElement ("DisplaySettings");
+            display = component.pluginState->createNewChildElement (PluginState::displaySettingsType.toString());
 
-        display->setAttribute (channelModeKey, mode);
+        display->setAttribute (DisplayState::channelMode, mode);
         hostState = writeComponentState (hostState, component);
         return true;
     }

@@ -150,8 +150,6 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& i
                                                const juce::AudioBuffer<float>* sidechain)
 {
     const auto numSamples = input.getNumSamples();
-    const auto mainInputs = instance->getMainBusNumInputChannels();
-    const auto sidechainInputs = isSidechainEnabled() ? instance->getChannelCountOfBus (true, 1) : 0;
     const auto mainOutputs = instance->getMainBusNumOutputChannels();
 
     juce::AudioBuffer<float> output (mainOutputs, numSamples);
@@ -159,20 +157,39 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& i
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const auto length = juce::jmin (blockSize, numSamples - start);
-        juce::AudioBuffer<float> block (workBuffer.getArrayOfWritePointers(), workBuffer.getNumChannels(), length);
-        block.clear();
-
-        copyIntoBus (&input, start, block, 0, mainInputs, length);
-        copyIntoBus (sidechain, start, block, mainInputs, sidechainInputs, length);
-
-        midi.clear();
-        instance->processBlock (block, midi);
+        processBlock (&input, sidechain, start, length);
 
         for (int ch = 0; ch < mainOutputs; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, length);
+            output.copyFrom (ch, start, workBuffer, ch, 0, length);
     }
 
     return output;
+}
+
+void HostedPlugin::renderBlock (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>* sidechain,
+                                int numSamples, juce::AudioBuffer<float>& output)
+{
+    jassert (numSamples <= blockSize && numSamples <= output.getNumSamples());
+    processBlock (&input, sidechain, 0, numSamples);
+
+    for (int ch = 0; ch < juce::jmin (output.getNumChannels(), instance->getMainBusNumOutputChannels()); ++ch)
+        output.copyFrom (ch, 0, workBuffer, ch, 0, numSamples);
+}
+
+void HostedPlugin::processBlock (const juce::AudioBuffer<float>* input, const juce::AudioBuffer<float>* sidechain,
+                                 int sourceStart, int numSamples)
+{
+    const auto mainInputs = instance->getMainBusNumInputChannels();
+    const auto sidechainInputs = isSidechainEnabled() ? instance->getChannelCountOfBus (true, 1) : 0;
+
+    juce::AudioBuffer<float> block (workBuffer.getArrayOfWritePointers(), workBuffer.getNumChannels(), numSamples);
+    block.clear();
+
+    copyIntoBus (input, sourceStart, block, 0, mainInputs, numSamples);
+    copyIntoBus (sidechain, sourceStart, block, mainInputs, sidechainInputs, numSamples);
+
+    midi.clear();
+    instance->processBlock (block, midi);
 }
 
 void HostedPlugin::copyIntoBus (const juce::AudioBuffer<float>* source, int sourceStart,

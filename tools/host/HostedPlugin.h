@@ -53,6 +53,12 @@ public:
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input,
                                      const juce::AudioBuffer<float>* sidechain = nullptr);
 
+    /** Runs one block of numSamples frames (at most the block size), the first frames of the
+        input and the side-chain signal, through the plug-in as render() does, and writes the
+        main output into the first frames of output (which has the main bus's channels). */
+    void renderBlock (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>* sidechain,
+                      int numSamples, juce::AudioBuffer<float>& output);
+
     //==============================================================================
     juce::MemoryBlock saveState();
     void restoreState (const juce::MemoryBlock& state);
@@ -62,6 +68,10 @@ private:
 
     /** Why a bundle whose name differs from its library's cannot be loaded; empty otherwise. */
     static juce::String describeMisnamedLibrary (const juce::File& bundle);
+
+    /** Processes numSamples frames of the sources from these positions in the work buffer. */
+    void processBlock (const juce::AudioBuffer<float>* input, const juce::AudioBuffer<float>* sidechain,
+                       int sourceStart, int numSamples);
 
     static void copyIntoBus (const juce::AudioBuffer<float>* source, int sourceStart,
                              juce::AudioBuffer<float>& destination, int firstChannel,

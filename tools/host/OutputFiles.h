@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Writing the files that the host program makes (WAV files, states, editor snapshots). */
 namespace OutputFiles
 {
@@ -10,4 +12,17 @@ namespace OutputFiles
         disk, a file-size limit) is removed, leaving an earlier file of that name as it was.
         False with a message when the file was not written. */
     bool write (const juce::File& file, const void* data, size_t numBytes, juce::String& error);
+
+    /** The message for a file that was not written, with the reason that errno holds ("File
+        too large", "No space left on device"). */
+    juce::String describeFailure (const juce::File& file);
+
+    /** While a file is written piece by piece, its temporary file is watched: when the tool is
+        interrupted (SIGINT, SIGTERM, SIGHUP, SIGQUIT) the file is removed before the signal ends
+        the tool as it would have. One file at a time; an empty path stops watching. */
+    void watchTemporaryFile (const std::string& path);
+
+    /** Removes the watched temporary file now, for a tool that ends abruptly (out of memory).
+        Async-signal-safe. */
+    void removeWatchedFile() noexcept;
 }

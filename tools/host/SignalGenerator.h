@@ -12,4 +12,10 @@ namespace SignalGenerator
 
     /** Fills the buffer with two channels of the named signal; false for an unknown name. */
     bool generate (const juce::String& name, double sampleRate, int numSamples, juce::AudioBuffer<float>& buffer);
+
+    /** Writes the frames of the named signal from firstSample on into the first numSamples
+        frames of a two-channel buffer, for a signal made block by block; false for an unknown
+        name. */
+    bool generate (const juce::String& name, double sampleRate, juce::int64 firstSample, int numSamples,
+                   juce::AudioBuffer<float>& buffer);
 }
