@@ -1,0 +1,194 @@
+// The host program and lengths: files shorter than their header says, samples that are not
+// numbers, renders far longer than memory would hold, and memory that runs out.
+#include "E2ETestSupport.h"
+#include "WavTestFiles.h"
+
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    using namespace E2E;
+
+    juce::String bundlePath()    { return getBundle().getFullPathName(); }
+
+    struct ChildRun
+    {
+        int exitCode = -1;          // -1 when a signal ended it
+        long peakKilobytes = 0;     // the most memory it held at once (its peak resident set)
+        juce::String output;        // stdout and stderr together
+    };
+
+    /** Runs the host program to its end, with at most this much address space, and measures
+        its memory. */
+    ChildRun runHostMeasured (const juce::StringArray& arguments, const juce::File& outputFile,
+                             rlim_t addressSpace = RLIM_INFINITY)
+    {
+        // Everything the child uses is made before the fork: after it, only plain system calls.
+        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+
+        std::vector<char*> argv;
+
+        for (auto& string : strings)
+            argv.push_back (string.data());
+
+        argv.push_back (nullptr);
+        const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const rlimit limit { addressSpace, addressSpace };
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            if (output < 0 || ::dup2 (output, STDOUT_FILENO) < 0 || ::dup2 (output, STDERR_FILENO) < 0
+                || ::setrlimit (RLIMIT_AS, &limit) != 0)
+                ::_exit (127);
+
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+
+        if (output >= 0)
+            ::close (output);
+
+        ChildRun result;
+        int status = 0;
+        rusage usage {};
+
+        if (pid > 0 && ::wait4 (pid, &status, 0, &usage) == pid)
+        {
+            result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            result.peakKilobytes = usage.ru_maxrss;
+        }
+
+        result.output = outputFile.loadFileAsString();
+        return result;
+    }
+
+    // A file whose header announces more frames than it holds: one cut short, or one written to
+    // a pipe, which cannot go back to fill in the length and leaves a placeholder there. The run
+    // processes the frames that are there and says so, instead of padding silence up to the
+    // announced length (for a pipe's placeholder, hours of it).
+    TEST (HostProgram, ProcessesTheFramesThatAShortFileHolds)
+    {
+        const ScratchFolder scratch;
+        const auto full = scratch.getFile ("full.wav"), cut = scratch.getFile ("cut.wav"), piped = scratch.getFile ("piped.wav");
+        const auto output = scratch.getFile ("out.wav");
+        writeConstantWav (full, 0.5f, 0.25f, 48000, 48000.0);
+
+        // The tool's own files have a header of 58 bytes and 8 bytes per frame.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (full.loadFileAsData (bytes));
+        ASSERT_TRUE (cut.replaceWithData (bytes.getData(), 58 + 7489 * 8));
+
+        // 16-bit stereo, as a converter writes it to a pipe: 0x4000 and 0x2000 are 0.5 and 0.25.
+        juce::MemoryOutputStream samples;
+
+        for (int i = 0; i < 7489; ++i)
+        {
+            samples.writeShort (0x4000);
+            samples.writeShort (0x2000);
+        }
+
+        writeWavFile (piped, 1, 2, 48000, 16, 0xffffffffu, samples.getMemoryBlock());
+
+        struct Case { const char* what; juce::StringArray arguments; int numFrames; juce::String message; };
+
+        const Case cases[] = {
+            { "cut short", { "--input", cut.getFullPathName() }, 7489,
+              "The input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces: only those were processed\n" },
+            { "written to a pipe", { "--input", piped.getFullPathName() }, 7489,
+              "The input " + piped.getFullPathName() + " holds 7489 of the 1073741823 frames its header announces: only those were processed\n" },
+            { "a side chain cut short", { "--input", full.getFullPathName(), "--sidechain-input", cut.getFullPathName() }, 48000,
+              "The side-chain input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces: silence follows them\n" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            juce::StringArray arguments { "process", bundlePath(), "--output", output.getFullPathName() };
+            arguments.addArray (c.arguments);
+
+            const auto result = runHost (arguments);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+            EXPECT_TRUE (result.output.contains ("Processed " + juce::String (c.numFrames) + " samples")) << result.output;
+
+            const auto processed = readWav (output, 48000.0);
+            EXPECT_EQ (processed.getNumSamples(), c.numFrames);
+            expectConstant (processed, 0.5f, 0.25f);
+        }
+
+        // A complete file says nothing of the kind.
+        const auto complete = runHost ({ "process", bundlePath(), "--input", full.getFullPathName(), "--output", output.getFullPathName() });
+        ASSERT_EQ (complete.exitCode, 0) << complete.output;
+        EXPECT_FALSE (complete.output.contains ("announces")) << complete.output;
+    }
+
+    // NaN and infinite samples are no level: the printed peak and RMS would hide them (or read
+    // NaN). They are counted apart, and an output that holds any is named.
+    TEST (HostProgram, SaysWhenTheOutputHoldsSamplesThatAreNotNumbers)
+    {
+        const ScratchFolder scratch;
+        const auto input = scratch.getFile ("in.wav"), output = scratch.getFile ("out.wav");
+        auto signal = makeConstant (0.5f, 0.25f, 4800);
+        signal.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        signal.setSample (1, 200, std::numeric_limits<float>::infinity());
+        juce::String error;
+        ASSERT_TRUE (WavFiles::write (input, signal, 48000.0, error)) << error;
+
+        const auto result = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(), "--param", "mid=off",
+                                       "--output", output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("Input:\n"
+                                             "  ch 0: peak 0.500000, rms 0.500000; 1 sample is NaN or infinite (left out of the peak and rms)\n"
+                                             "  ch 1: peak 0.250000, rms 0.250000; 1 sample is NaN or infinite (left out of the peak and rms)\n"))
+            << result.output;
+        EXPECT_TRUE (result.output.contains ("NaN or infinite (left out of the peak and rms)\nWarning: the output holds ")) << result.output;
+        EXPECT_TRUE (result.output.contains (" samples that are NaN or infinite\n")) << result.output;
+    }
+
+    // The render goes block by block from the source through the plug-in into the file: ten
+    // minutes of the demo (230 MB of output) take no more memory than a few seconds do.
+    TEST (HostProgram, ALongRenderTakesLittleMemory)
+    {
+        const ScratchFolder scratch, logs;
+        const auto output = scratch.getFile ("long.wav");
+        const auto run = runHostMeasured ({ "process", bundlePath(), "--signal", "demo", "--seconds", "600",
+                                           "--output", output.getFullPathName() }, logs.getFile ("output.txt"));
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (output.getSize(), 58 + 600ll * 48000 * 8);
+        EXPECT_LT (run.peakKilobytes, 256 * 1024);
+    }
+
+    // Memory that runs out ends the run with a message of the tool's own and exit code 1, not
+    // an abort. Here the blocks of a file of many channels do not fit the address space given.
+    TEST (HostProgram, RunningOutOfMemoryEndsWithAMessage)
+    {
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit allows";
+       #endif
+
+        const ScratchFolder scratch, logs;
+        const auto input = scratch.getFile ("wide.wav"), output = scratch.getFile ("out.wav");
+        constexpr int numChannels = 1440;
+        juce::MemoryBlock frame (numChannels * 4, true);
+        writeWavFile (input, 3, numChannels, 48000, 32, static_cast<juce::uint32> (frame.getSize()), frame);
+
+        // A block of 1440 channels of 65536 frames is 360 MiB; the tool runs in a tenth of the
+        // 256 MiB given.
+        const auto run = runHostMeasured ({ "process", bundlePath(), "--input", input.getFullPathName(), "--block", "65536",
+                                           "--output", output.getFullPathName() },
+                                         logs.getFile ("output.txt"), rlim_t (256) << 20);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("qvextrel-host: out of memory; nothing was written\n")) << run.output;
+        EXPECT_FALSE (output.exists());
+    }
+}
+
