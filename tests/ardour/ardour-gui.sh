@@ -1,5 +1,5 @@
-# Shared by the scripts that drive Ardour 7's GUI (stress-close.sh, ref-on-hide.sh); sourced, not
-# run. Sets up a scratch home folder holding a copy of the bundle, a session built headless (track
+# Shared by the scripts that drive Ardour 7's GUI (stress-close.sh, ref-on-hide.sh,
+# ref-on-minimise.sh); sourced, not run. Sets up a scratch home folder holding a copy of the bundle, a session built headless (track
 # "Main" with the plug-in, its side chain fed by track "Key", automated Gain, both tracks
 # monitoring the dummy backend's sine sweep), a virtual screen with openbox, and starts Ardour on
 # it with the mixer shown and the Lua scripting window ready.
@@ -218,4 +218,49 @@ clickCloseButton() {
     local px py pw ph
     read -r px py pw ph <<< "$(geometry "$1")"
     click $((px + pw - 9)) $((py - 12))
+}
+
+# Main's output peak level in dB (the left channel; both carry the same sweep).
+level() {
+    cat << LUA | runLuaFor
+local meter = Session:route_by_name ("Main"):peak_meter ()
+local f = io.open ("$statusFile", "w")
+f:write (string.format ("%.1f", meter:meter_level (0, ARDOUR.MeterType.MeterPeak)))
+f:close ()
+LUA
+}
+near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 3 && d > -3) }'; }
+
+# The scene of the REF scripts: Gain steady at 0 dB (no automation) and track Key, which feeds the
+# side chain, 20 dB down; then the plug-in's window opened and REF switched on with R. Sets
+# mainLevel (Main's output with REF off), refLevel (with REF on) and plugin (the window's id);
+# returns 1 when a step did not happen (the caller's check cannot run).
+switchReferenceOn() {
+    launchArdour || { say "Ardour did not start"; return 1; }
+
+    cat << 'LUA' | runLua
+local main = Session:route_by_name ("Main")
+local proc = main:nth_plugin (0)
+local gain = proc:to_automatable ():automation_control (
+    Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 0), false)
+gain:set_automation_state (ARDOUR.AutoState.Off)
+ARDOUR.LuaAPI.set_processor_param (proc, 0, 60 / 72)
+Session:route_by_name ("Key"):gain_control ():set_value (0.1, PBD.GroupControlDisposition.NoGroup)
+LUA
+    sleep 2
+    mainLevel="$(level)"
+    say "REF off, window closed: Main's output $mainLevel dB"
+
+    plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; return 1; }
+    sleep 1
+    local px py pw ph
+    read -r px py pw ph <<< "$(geometry "$plugin")"
+    click $((px + viewX)) $((py + viewY))
+    sleep 0.5
+    xdotool key r
+    sleep 3
+    refLevel="$(level)"
+    say "REF on (R), window open: Main's output $refLevel dB"
+    near "$refLevel" "$mainLevel" && { say "R did not switch the output to the side chain"; return 1; }
+    return 0
 }

@@ -16,44 +16,8 @@ bundle="$(cd "${1:?usage: $0 BUNDLE}" && pwd)"
 source "$(dirname "${BASH_SOURCE[0]}")/ardour-gui.sh"
 setUp "$bundle"
 
-# Main's output peak level in dB (the left channel; both carry the same sweep).
-level() {
-    cat << LUA | runLuaFor
-local meter = Session:route_by_name ("Main"):peak_meter ()
-local f = io.open ("$statusFile", "w")
-f:write (string.format ("%.1f", meter:meter_level (0, ARDOUR.MeterType.MeterPeak)))
-f:close ()
-LUA
-}
-near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 3 && d > -3) }'; }
-
 say "bundle $bundle ($(md5sum < "$bundle/Contents/x86_64-linux/qVextrel.so" | cut -c1-12))"
-launchArdour || { say "Ardour did not start"; exit 2; }
-
-# Gain steady at 0 dB (no automation), the side chain 20 dB down.
-cat << 'LUA' | runLua
-local main = Session:route_by_name ("Main")
-local proc = main:nth_plugin (0)
-local gain = proc:to_automatable ():automation_control (
-    Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 0), false)
-gain:set_automation_state (ARDOUR.AutoState.Off)
-ARDOUR.LuaAPI.set_processor_param (proc, 0, 60 / 72)
-Session:route_by_name ("Key"):gain_control ():set_value (0.1, PBD.GroupControlDisposition.NoGroup)
-LUA
-sleep 2
-mainLevel="$(level)"
-say "REF off, window closed: Main's output $mainLevel dB"
-
-plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; exit 2; }
-sleep 1
-read -r px py pw ph <<< "$(geometry "$plugin")"
-click $((px + viewX)) $((py + viewY))
-sleep 0.5
-xdotool key r
-sleep 3
-refLevel="$(level)"
-say "REF on (R), window open: Main's output $refLevel dB"
-near "$refLevel" "$mainLevel" && { say "R did not switch the output to the side chain"; exit 2; }
+switchReferenceOn || exit 2
 
 clickCloseButton "$plugin"
 closedAt=$(date +%s%N)
