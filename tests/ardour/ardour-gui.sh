@@ -1,8 +1,8 @@
 # Shared by the scripts that drive Ardour 7's GUI (stress-close.sh, ref-on-hide.sh,
-# ref-on-minimise.sh); sourced, not run. Sets up a scratch home folder holding a copy of the bundle, a session built headless (track
-# "Main" with the plug-in, its side chain fed by track "Key", automated Gain, both tracks
-# monitoring the dummy backend's sine sweep), a virtual screen with openbox, and starts Ardour on
-# it with the mixer shown and the Lua scripting window ready.
+# ref-on-minimise.sh); sourced, not run. Sets up a scratch home folder holding a copy of the
+# bundle, a session built headless (track "Main" with the plug-in, its side chain fed by track
+# "Key", automated Gain, both tracks monitoring the dummy backend's sine sweep), a virtual screen
+# with openbox, and starts Ardour on it with the mixer shown and the Lua scripting window ready.
 #
 # Needs ardour (Debian 12's 7.3), xdotool, openbox and Xvfb:
 #     apt-get install --no-install-recommends ardour xdotool openbox xvfb
