@@ -4,8 +4,8 @@
 --   2. One of Ardour's own presets, saved and loaded back: load_preset returns (Ardour 7.3 hung
 --      there for good) with the preset's Gain, and Ardour does not take the preset as modified.
 --   3. A Gain set right after that preset load holds.
---   4. The session saved with one Gain, which ReloadWithoutChunk.lua reloads once the calling
---      script has removed the plug-in's state chunk from the session file.
+--   4. The session saved with one Gain, which ReloadSession.lua reloads as saved and once the
+--      calling script has removed the plug-in's state chunk from the session file.
 -- Ardour's values of a VST3 parameter are normalised (0..1); a value set here reaches the plug-in
 -- in Ardour's next process cycles, so the script waits a little before reading back.
 -- Prints one "PASS" or "FAIL: <reason>" line; the calling script reads it.

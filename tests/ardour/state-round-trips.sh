@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The plug-in's values through Ardour 7's own ways of setting and restoring them, headless
-# (ardour7-lua with the dummy audio backend; StateRoundTrips.lua and ReloadWithoutChunk.lua say
+# (ardour7-lua with the dummy audio backend; StateRoundTrips.lua and ReloadSession.lua say
 # what each step checks): a Gain set right after the plug-in was made, one of Ardour's presets
-# saved and loaded back (Ardour 7.3 hung there for good), a Gain set right after that load, and a
-# session reloaded from Ardour's per-parameter values without the plug-in's state chunk. Each run
-# is bounded by `timeout`, so a hang fails the test instead of stalling the suite.
+# saved and loaded back (Ardour 7.3 hung there for good), a Gain set right after that load, and
+# the session reloaded, as saved and from Ardour's per-parameter values without the plug-in's
+# state chunk. Each run is bounded by `timeout`, so a hang fails the test instead of stalling the
+# suite.
 #
 #     bash tests/ardour/state-round-trips.sh BUNDLE
 #
@@ -68,6 +69,7 @@ runLua() {
 
 storedGain=0.35   # the Gain that StateRoundTrips.lua saves the session with
 runLua StateRoundTrips.lua
+runLua ReloadSession.lua
 
 sessionFile="$scratch/session/states.ardour"
 python3 - "$sessionFile" <<'PY' || { echo "FAIL: the session file has no state chunk to remove"; exit 1; }
@@ -78,5 +80,5 @@ if count != 1:
     sys.exit (1)
 open (path, "w").write (text)
 PY
-runLua ReloadWithoutChunk.lua
-echo "Ardour kept every Gain it set, loaded its preset and reloaded its values without the chunk"
+runLua ReloadSession.lua
+echo "Ardour kept every Gain it set, loaded its preset and reloaded its values with and without the chunk"
