@@ -46,9 +46,27 @@ namespace
 
     JUCE_IMPLEMENT_SINGLETON (DisplayConnection)
 
-    ::Window toWindow (const juce::ComponentPeer& peer)
+    /** The component's native window, with the connection on which to ask about it; nothing
+        for a component without a window, or without a display connection. */
+    struct NativeWindow
     {
-        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+        ::Display* display;
+        ::Window window;
+    };
+
+    std::optional<NativeWindow> findNativeWindow (const juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+
+        if (peer == nullptr)
+            return {};
+
+        auto* display = DisplayConnection::getInstance()->get();
+
+        if (display == nullptr)
+            return {};
+
+        return NativeWindow { display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() };
     }
 
     /** The values of a window's 32-bit property of this type; empty when it has none. */
@@ -106,16 +124,12 @@ namespace
 
 bool WindowMapState::isViewable (const juce::Component& component)
 {
-    auto* peer = component.getPeer();
+    const auto native = findNativeWindow (component);
 
-    if (peer == nullptr)
+    if (! native.has_value())
         return true;
 
-    auto* display = DisplayConnection::getInstance()->get();
-
-    if (display == nullptr)
-        return true;
-
+    auto* display = native->display;
     XWindowAttributes attributes {};
 
     // A window that the server does not know (any more) answers with a failed status, after a
@@ -123,7 +137,7 @@ bool WindowMapState::isViewable (const juce::Component& component)
     // reply, so the error comes within the trap.
     const ScopedXErrorTrap errorTrap { display };
 
-    if (XGetWindowAttributes (display, toWindow (*peer), &attributes) == 0)
+    if (XGetWindowAttributes (display, native->window, &attributes) == 0)
         return true;
 
     return attributes.map_state == IsViewable;
@@ -131,15 +145,12 @@ bool WindowMapState::isViewable (const juce::Component& component)
 
 bool WindowMapState::isWithdrawn (const juce::Component& component)
 {
-    auto* peer = component.getPeer();
+    const auto native = findNativeWindow (component);
 
-    if (peer == nullptr)
+    if (! native.has_value())
         return false;
 
-    auto* display = DisplayConnection::getInstance()->get();
-
-    if (display == nullptr)
-        return false;
+    auto* display = native->display;
 
     // A window destroyed meanwhile fails the requests below after a BadWindow error; each of
     // them waits for its reply, so the errors come within the trap.
@@ -148,7 +159,7 @@ bool WindowMapState::isWithdrawn (const juce::Component& component)
     // Up from the plug-in's window through the host's windows: the first one with WM_STATE is
     // the application's client window, inside the window manager's frame.
     const auto wmState = XInternAtom (display, "WM_STATE", True);
-    auto window = toWindow (*peer);
+    auto window = native->window;
 
     for (;;)
     {

@@ -63,7 +63,7 @@ namespace E2E
 
             ::execv (argv[0], argv.data());
             return ChildProcess::setUpFailed;
-        });
+        }, &result.peakKilobytes);
 
         result.output = outputFile.loadFileAsString();
         return result;

@@ -31,7 +31,8 @@ namespace E2E
     struct HostRun
     {
         int exitCode = -1;
-        juce::String output;   // stdout and stderr together
+        juce::String output;        // stdout and stderr together
+        long peakKilobytes = 0;     // the most memory it held at once, for runHostInChild
     };
 
     /** Runs the host program with these arguments, through a launcher when one is given

@@ -3,11 +3,8 @@
 #include "E2ETestSupport.h"
 #include "WavTestFiles.h"
 
-#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -16,59 +13,18 @@ namespace
 
     juce::String bundlePath()    { return getBundle().getFullPathName(); }
 
-    struct ChildRun
-    {
-        int exitCode = -1;          // -1 when a signal ended it
-        long peakKilobytes = 0;     // the most memory it held at once (its peak resident set)
-        juce::String output;        // stdout and stderr together
-    };
-
-    /** Runs the host program to its end, with at most this much address space, and measures
+    /** Runs the host program in a child with at most this much address space, and measures
         its memory. */
-    ChildRun runHostMeasured (const juce::StringArray& arguments, const juce::File& outputFile,
+    HostRun runHostMeasured (const juce::StringArray& arguments, const juce::File& outputFile,
                              rlim_t addressSpace = RLIM_INFINITY)
     {
-        // Everything the child uses is made before the fork: after it, only plain system calls.
-        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+        std::vector<std::string> strings;
 
         for (const auto& argument : arguments)
             strings.push_back (argument.toStdString());
 
-        std::vector<char*> argv;
-
-        for (auto& string : strings)
-            argv.push_back (string.data());
-
-        argv.push_back (nullptr);
-        const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const rlimit limit { addressSpace, addressSpace };
-        const auto pid = ::fork();
-
-        if (pid == 0)
-        {
-            if (output < 0 || ::dup2 (output, STDOUT_FILENO) < 0 || ::dup2 (output, STDERR_FILENO) < 0
-                || ::setrlimit (RLIMIT_AS, &limit) != 0)
-                ::_exit (127);
-
-            ::execv (argv[0], argv.data());
-            ::_exit (127);
-        }
-
-        if (output >= 0)
-            ::close (output);
-
-        ChildRun result;
-        int status = 0;
-        rusage usage {};
-
-        if (pid > 0 && ::wait4 (pid, &status, 0, &usage) == pid)
-        {
-            result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            result.peakKilobytes = usage.ru_maxrss;
-        }
-
-        result.output = outputFile.loadFileAsString();
-        return result;
+        return runHostInChild (strings, outputFile, [limit] { return ::setrlimit (RLIMIT_AS, &limit) == 0; });
     }
 
     // A file whose header announces more frames than it holds: one cut short, or one written to

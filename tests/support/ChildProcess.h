@@ -13,8 +13,9 @@
     through its exit code; gtest assertions belong in the parent. */
 namespace ChildProcess
 {
-    /** The child's exit code, or -1 when it did not exit normally. */
-    inline int run (const std::function<int()>& body)
+    /** The child's exit code, or -1 when it did not exit normally. peakKilobytes, when given,
+        receives the most memory the child held at once (its peak resident set). */
+    inline int run (const std::function<int()>& body, long* peakKilobytes = nullptr)
     {
         std::fflush (nullptr);
         const auto pid = ::fork();
@@ -26,10 +27,14 @@ namespace ChildProcess
             ::_exit (body());
 
         int status = 0;
+        rusage usage {};
 
-        while (::waitpid (pid, &status, 0) < 0)
+        while (::wait4 (pid, &status, 0, &usage) < 0)
         {
         }
+
+        if (peakKilobytes != nullptr)
+            *peakKilobytes = usage.ru_maxrss;
 
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }
