@@ -39,10 +39,11 @@ namespace E2E
     }
 
     HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
-                            const std::function<bool()>& setUp)
+                            const std::function<bool()>& setUp, const juce::File& program)
     {
         // Everything the child needs is made before the fork: after it, only plain system calls.
-        std::vector<std::string> strings { getHostProgram().getFullPathName().toStdString() };
+        const auto programToRun = program == juce::File() ? getHostProgram() : program;
+        std::vector<std::string> strings { programToRun.getFullPathName().toStdString() };
         strings.insert (strings.end(), arguments.begin(), arguments.end());
 
         std::vector<char*> argv;

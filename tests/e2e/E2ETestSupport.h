@@ -45,9 +45,9 @@ namespace E2E
         returns what the file then holds. The arguments are the bytes that reach the program
         (names that are not UTF-8 too); setUp, when given, runs in the child just before the
         program starts and may change its streams or its rights (plain system calls only: the
-        test program has threads). */
+        test program has threads). program, when given, is a copy of the host program to run. */
     HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
-                            const std::function<bool()>& setUp = {});
+                            const std::function<bool()>& setUp = {}, const juce::File& program = {});
 
     /** Loads a fresh instance of the built bundle; records a test failure when it cannot. */
     std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);

@@ -62,7 +62,14 @@ namespace
         ASSERT_TRUE (readOnly.createDirectory());
         ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0555), 0);
 
-        const auto bundle = bundlePath().toStdString(), folder = scratch.getFile ("x").getParentDirectory().getFullPathName().toStdString();
+        // The program and the bundle run from copies that an ordinary user reaches: the build may
+        // be in a folder that only its owner may enter.
+        const ScratchFolder reachable;
+        const auto program = reachable.getFile ("qvextrel-host"), bundleCopy = reachable.getFile ("qVextrel.vst3");
+        ASSERT_TRUE (getHostProgram().copyFileTo (program) && program.setExecutePermission (true));
+        ASSERT_TRUE (getBundle().copyDirectoryTo (bundleCopy));
+
+        const auto bundle = bundleCopy.getFullPathName().toStdString(), folder = scratch.getFile ("x").getParentDirectory().getFullPathName().toStdString();
         const auto inReadOnly = [&readOnly] (const char* name) { return readOnly.getChildFile (name).getFullPathName(); };
         const auto notWritable = [&readOnly, &inReadOnly] (const char* name)
         {
@@ -83,7 +90,8 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.arguments.back());
-            const auto result = runHostInChild (c.arguments, logs.getFile ("output.txt"), [] { return ChildProcess::becomeOrdinaryUser(); });
+            const auto result = runHostInChild (c.arguments, logs.getFile ("output.txt"), [] { return ChildProcess::becomeOrdinaryUser(); },
+                                              program);
             EXPECT_EQ (result.exitCode, 1) << result.output;
             EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         }
