@@ -30,13 +30,15 @@ namespace
     // A file whose header announces more frames than it holds: one cut short, or one written to
     // a pipe, which cannot go back to fill in the length and leaves a placeholder there. The run
     // processes the frames that are there and says so, instead of padding silence up to the
-    // announced length (for a pipe's placeholder, hours of it).
+    // announced length (for a pipe's placeholder, hours of it). A side chain whose length
+    // differs from the main input's is named too.
     TEST (HostProgram, ProcessesTheFramesThatAShortFileHolds)
     {
         const ScratchFolder scratch;
         const auto full = scratch.getFile ("full.wav"), cut = scratch.getFile ("cut.wav"), piped = scratch.getFile ("piped.wav");
-        const auto output = scratch.getFile ("out.wav");
+        const auto output = scratch.getFile ("out.wav"), shorter = scratch.getFile ("shorter.wav");
         writeConstantWav (full, 0.5f, 0.25f, 48000, 48000.0);
+        writeConstantWav (shorter, 0.5f, 0.25f, 4800, 48000.0);
 
         // The tool's own files have a header of 58 bytes and 8 bytes per frame.
         juce::MemoryBlock bytes;
@@ -62,7 +64,19 @@ namespace
             { "written to a pipe", { "--input", piped.getFullPathName() }, 7489,
               "The input " + piped.getFullPathName() + " holds 7489 of the 1073741823 frames its header announces: only those were processed\n" },
             { "a side chain cut short", { "--input", full.getFullPathName(), "--sidechain-input", cut.getFullPathName() }, 48000,
-              "The side-chain input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces: silence follows them\n" },
+              "The side-chain input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces, fewer than "
+              "the input's 48000: silence follows them\n" },
+            // The render lasts as long as the main input: a side chain of another length is
+            // followed by silence or cut, and a cut one may still be longer than the input.
+            { "a side chain cut short, longer than the input", { "--input", shorter.getFullPathName(), "--sidechain-input", cut.getFullPathName() },
+              4800, "The side-chain input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces, more than "
+                    "the input's 4800: only the first 4800 were used\n" },
+            { "a shorter side chain", { "--input", full.getFullPathName(), "--sidechain-input", shorter.getFullPathName() }, 48000,
+              "The side-chain input " + shorter.getFullPathName() + " has 4800 frames, fewer than the input's 48000: silence follows them\n" },
+            { "a longer side chain", { "--input", shorter.getFullPathName(), "--sidechain-input", full.getFullPathName() }, 4800,
+              "The side-chain input " + full.getFullPathName() + " has 48000 frames, more than the input's 4800: only the first 4800 were used\n" },
+            { "a longer side-chain signal", { "--input", shorter.getFullPathName(), "--sidechain-signal", "sine", "--seconds", "1" }, 4800,
+              "The side-chain signal has 48000 frames, more than the input's 4800: only the first 4800 were used\n" },
         };
 
         for (const auto& c : cases)
@@ -124,7 +138,8 @@ namespace
     }
 
     // Memory that runs out ends the run with a message of the tool's own and exit code 1, not
-    // an abort. Here the blocks of a file of many channels do not fit the address space given.
+    // an abort or a message that blames something else. Here the blocks of a file of many
+    // channels do not fit the address space given, and then the plug-in's library does not.
     TEST (HostProgram, RunningOutOfMemoryEndsWithAMessage)
     {
        #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
@@ -145,6 +160,23 @@ namespace
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_TRUE (run.output.contains ("qvextrel-host: out of memory; nothing was written\n")) << run.output;
         EXPECT_FALSE (output.exists());
+
+        // Too little memory for the plug-in's library: JUCE's hosting finds no plug-in in a
+        // bundle whose library it cannot load, which is not what happened. The limits step up
+        // from one too small for the tool itself to start to the narrow range (a few MiB) where
+        // the tool starts and the library does not fit.
+        auto libraryRefused = false;
+
+        for (rlim_t megabytes = 8; megabytes <= 256 && ! libraryRefused; ++megabytes)
+        {
+            SCOPED_TRACE (juce::String (megabytes) + " MiB");
+            const auto info = runHostMeasured ({ "info", bundlePath() }, logs.getFile ("info.txt"), megabytes << 20);
+            ASSERT_NE (info.exitCode, 0) << "the library loaded at every limit tried";
+            ASSERT_FALSE (info.output.contains ("no audio effect found")) << info.output;
+            libraryRefused = info.output.contains ("qvextrel-host: out of memory: the plug-in's library ");
+        }
+
+        EXPECT_TRUE (libraryRefused);
     }
 }
 

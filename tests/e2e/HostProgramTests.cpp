@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -345,7 +346,37 @@ namespace
             return "cannot read WAV file " + file.getFullPathName() + ": it holds " + encoding + ", which the tool does not read";
         };
 
-        struct Case { juce::StringArray arguments; juce::String message; };
+        // Channel counts above 32767, which JUCE's reader takes as negative numbers.
+        const auto channels65535 = scratch.getFile ("65535.wav"), channels32768 = scratch.getFile ("32768.wav");
+        writeWavFile (channels65535, 1, 65535, 48000, 16, 0);
+        writeWavFile (channels32768, 1, 32768, 48000, 32, 0);
+
+        // The tool's own file of 192000 frames, cut inside its 58-byte header: in the "fmt "
+        // chunk, in the "fact" chunk, in the "data" chunk's header.
+        const auto cutHeader = [&scratch] (int size)
+        {
+            const auto full = scratch.getFile ("192000.wav"), cut = scratch.getFile ("cut" + juce::String (size) + ".wav");
+            writeConstantWav (full, 0.5f, 0.25f, 192000, 48000.0);
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (full.loadFileAsData (bytes));
+            EXPECT_TRUE (cut.replaceWithData (bytes.getData(), static_cast<size_t> (size)));
+            return cut;
+        };
+        const auto cutInHeader = [] (const juce::File& file)
+        {
+            return "cannot read WAV file " + file.getFullPathName() + ": it ends after " + juce::String (file.getSize())
+                 + " bytes, inside its header, before any samples: the file is incomplete or damaged";
+        };
+        const auto cut30 = cutHeader (30), cut44 = cutHeader (44), cut50 = cutHeader (50), cut57 = cutHeader (57);
+
+        // A WAV file on a pipe, and a named pipe that no one writes to (opening it would wait).
+        const auto fifo = scratch.getFile ("fifo.wav");
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+        const juce::StringArray throughPipe { "sh", "-c", "cat '" + wav.getFullPathName() + "' | \"$0\" \"$@\"" };
+        const juce::StringArray timeLimit { "timeout", "60" };
+        const juce::String needsSeeking ("; the tool needs a WAV file that it can seek in (save the data to a file first)");
+
+        struct Case { juce::StringArray arguments; juce::String message; juce::StringArray launcher = {}; };
 
         const Case cases[] = {
             { { "info", renamedBundle.getFullPathName() },                                   misnamed },
@@ -359,7 +390,7 @@ namespace
             { { "state", bundlePath(), "--save", notWav },                                   "the file exists and is not a plug-in state" },
             { { "info" },                                                                    "no bundle given" },
             { { "process", "--signal", "demo", "--output", output },                         "no bundle given: it comes right after the command" },
-            { { "--verbose", "info", bundlePath() },                                         "expected a command first" },
+            { { "--verbose" },                                                               "no command given" },
             { { "process", bundlePath(), "--signal", "sine", "--frobnicate" },               "unknown option --frobnicate" },
             { { "process", bundlePath(), "--signal", "sine", "--output" },                   "--output needs a value" },
             { { "info", bundlePath(), "--output", output },                                  "--output is not an option of info" },
@@ -399,6 +430,10 @@ namespace
                                                                                              "--seconds must be a duration above 0" },
             { { "process", bundlePath(), "--signal", "sine", "--seconds", "two", "--output", output },
                                                                                              "--seconds must be a duration above 0" },
+            { { "process", bundlePath(), "--signal", "sine", "--seconds", "1e-300", "--output", output },
+                                                                                             "--seconds 1e-300 is shorter than one frame at 48000 Hz" },
+            { { "process", bundlePath(), "--input", wav.getFullPathName(), "--sidechain-signal", "sine", "--seconds", "0.00002",
+                "--output", output },                                                        "--seconds 0.00002 is shorter than one frame at 48000 Hz" },
             { { "process", bundlePath(), "--signal", "sine", "--rate", "fast", "--output", output },
                                                                                              "--rate must be a sample rate" },
             { { "process", bundlePath(), "--signal", "sine", "--rate", "44100.5", "--output", output },
@@ -414,6 +449,19 @@ namespace
                                                                                              notRead (double64, "64-bit floating-point samples") },
             { { "process", bundlePath(), "--input", tooWide.getFullPathName(), "--output", output },
                   "cannot read WAV file " + tooWide.getFullPathName() + ": it has 1441 channels, more than the tool reads at 32 bits (1440)" },
+            { { "process", bundlePath(), "--input", channels65535.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + channels65535.getFullPathName() + ": it has 65535 channels, more than the tool reads at 16 bits (2880)" },
+            { { "process", bundlePath(), "--input", channels32768.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + channels32768.getFullPathName() + ": it has 32768 channels, more than the tool reads at 32 bits (1440)" },
+            { { "process", bundlePath(), "--input", cut30.getFullPathName(), "--output", output },  cutInHeader (cut30) },
+            { { "process", bundlePath(), "--input", cut44.getFullPathName(), "--output", output },  cutInHeader (cut44) },
+            { { "process", bundlePath(), "--input", cut50.getFullPathName(), "--output", output },  cutInHeader (cut50) },
+            { { "process", bundlePath(), "--signal", "sine", "--sidechain-input", cut57.getFullPathName(), "--output", output },
+                                                                                             cutInHeader (cut57) },
+            { { "process", bundlePath(), "--input", "/dev/stdin", "--output", output },
+                  "cannot read WAV file /dev/stdin: it is a pipe" + needsSeeking,                                  throughPipe },
+            { { "process", bundlePath(), "--input", fifo.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + fifo.getFullPathName() + ": it is a pipe" + needsSeeking,             timeLimit },
             { { "process", bundlePath(), "--input", fastWav.getFullPathName(), "--output", output },
                   "cannot read WAV file " + fastWav.getFullPathName() + ": its sample rate, 1000000 Hz, is above the tool's limit of 768000 Hz" },
             { { "process", bundlePath(), "--input", wav.getFullPathName(), "--sidechain-input", otherRate.getFullPathName(), "--output", output },
@@ -467,7 +515,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.arguments.joinIntoString (" "));
-            const auto result = runHost (c.arguments);
+            const auto result = runHost (c.arguments, c.launcher);
             EXPECT_EQ (result.exitCode, 1);
             EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         }
@@ -489,6 +537,7 @@ namespace
 
     // The usage goes to stderr with exit code 1 when the command line is empty (a mistake), and
     // to stdout with exit code 0 when asked for, also for one command, wherever --help stands.
+    // "--verbose" goes with any command, also before it.
     TEST (HostProgram, PrintsTheUsageWhereTheUserAskedForIt)
     {
         using juce::ChildProcess;
@@ -497,12 +546,18 @@ namespace
 
         const Case cases[] = {
             { {},                                  1, ChildProcess::wantStdErr,
-              { "qvextrel-host info <bundle>", "--seconds  length of a generated signal (default 2)", "--mode ms|lr|trn",
+              { "qvextrel-host info <bundle>", "--seconds  length of a generated signal, at most 3600 (default 2)", "--mode ms|lr|trn",
                 "name as \"info\" lists it (ignoring case), its index or its ID", "optionally followed by the unit" }, {} },
             { { "--help" },                        0, ChildProcess::wantStdOut, { "qvextrel-host editor <bundle>", "(default 48000)",
-                                                                                  "The snapshot is a grab of the screen where the window lies" }, {} },
+                                                                                  "The snapshot is a grab of the screen where the window lies",
+                                                                                  "for --seconds (0.1 to 60, default 1)" }, {} },
+            { { "--verbose", "--help" },           0, ChildProcess::wantStdOut, { "qvextrel-host editor <bundle>",
+                                                                                  "--verbose    with any command (before or after it)" }, {} },
             { { "process", bundlePath(), "--help" }, 0, ChildProcess::wantStdOut,
-              { "qvextrel-host process <bundle>", "--block    samples per processed block (default 512)" }, { "qvextrel-host editor" } },
+              { "qvextrel-host process <bundle>", "--block    samples per processed block, 1 to 65536 (default 512)" },
+              { "qvextrel-host editor" } },
+            { { "--verbose", "info", bundlePath() }, 0, ChildProcess::wantStdOut, { "Name:        qVextrel", "Parameters (7):" },
+              { "usage" } },
             { { "info", "--help" },                0, ChildProcess::wantStdOut, { "qvextrel-host info <bundle>" }, { "no such bundle" } },
             { { "state", "-h" },                   0, ChildProcess::wantStdOut, { "--restore <file>" }, { "qvextrel-host process" } },
         };

@@ -23,27 +23,60 @@ namespace E2E
         return buffer;
     }
 
-    /** A WAV file as other programs write it, made by hand: a 16-byte "fmt " chunk of this
-        encoding, a "data" chunk that announces announcedBytes and holds the given bytes. */
-    inline void writeWavFile (const juce::File& file, int formatTag, int numChannels, int sampleRate, int bitsPerSample,
-                       juce::uint32 announcedBytes, const juce::MemoryBlock& data = {})
+    /** A RIFF WAVE file of this "fmt " chunk and a "data" chunk that announces announcedBytes
+        and holds the given bytes. */
+    inline void writeRiffWave (const juce::File& file, const juce::MemoryBlock& format, juce::uint32 announcedBytes,
+                               const juce::MemoryBlock& data)
     {
-        const auto blockAlign = juce::jmax (1, numChannels * bitsPerSample / 8);
-        const auto riffSize = announcedBytes > 0xffffffffu - 36 ? 0xffffffffu : 36 + announcedBytes;
+        const auto headerSize = static_cast<juce::uint32> (12 + format.getSize() + 8);
+        const auto riffSize = announcedBytes > 0xffffffffu - headerSize ? 0xffffffffu : headerSize - 8 + announcedBytes;
         juce::MemoryOutputStream out;
         out.write ("RIFF", 4);
         out.writeInt (static_cast<int> (riffSize));
         out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
+        out.writeInt (static_cast<int> (format.getSize()));
+        out << format;
+        out.write ("data", 4);
+        out.writeInt (static_cast<int> (announcedBytes));
+        out.write (data.getData(), data.getSize());
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    /** The first 16 bytes of a "fmt " chunk of this encoding. */
+    inline juce::MemoryBlock makeWavFormat (int formatTag, int numChannels, int sampleRate, int bitsPerSample)
+    {
+        const auto blockAlign = juce::jmax (1, numChannels * bitsPerSample / 8);
+        juce::MemoryOutputStream out;
         out.writeShort (static_cast<short> (formatTag));
         out.writeShort (static_cast<short> (numChannels));
         out.writeInt (sampleRate);
         out.writeInt (sampleRate * blockAlign);
         out.writeShort (static_cast<short> (blockAlign));
         out.writeShort (static_cast<short> (bitsPerSample));
-        out.write ("data", 4);
-        out.writeInt (static_cast<int> (announcedBytes));
-        out.write (data.getData(), data.getSize());
-        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        return out.getMemoryBlock();
+    }
+
+    /** A WAV file as other programs write it, made by hand: a 16-byte "fmt " chunk of this
+        encoding, a "data" chunk that announces announcedBytes and holds the given bytes. */
+    inline void writeWavFile (const juce::File& file, int formatTag, int numChannels, int sampleRate, int bitsPerSample,
+                              juce::uint32 announcedBytes, const juce::MemoryBlock& data = {})
+    {
+        writeRiffWave (file, makeWavFormat (formatTag, numChannels, sampleRate, bitsPerSample), announcedBytes, data);
+    }
+
+    /** A WAVE_FORMAT_EXTENSIBLE file: a 40-byte "fmt " chunk whose sub-format is the registered
+        GUID of this encoding (1 integer PCM, 3 IEEE float), and a "data" chunk of these bytes. */
+    inline void writeExtensibleWavFile (const juce::File& file, int subFormatTag, int numChannels, int sampleRate,
+                                        int bitsPerSample, const juce::MemoryBlock& data)
+    {
+        static const juce::uint8 registeredGuidEnd[12] { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        juce::MemoryOutputStream format;
+        format << makeWavFormat (0xfffe, numChannels, sampleRate, bitsPerSample);
+        format.writeShort (22);
+        format.writeShort (static_cast<short> (bitsPerSample));
+        format.writeInt (numChannels == 2 ? 3 : 0);
+        format.writeInt (subFormatTag);
+        format.write (registeredGuidEnd, sizeof (registeredGuidEnd));
+        writeRiffWave (file, format.getMemoryBlock(), static_cast<juce::uint32> (data.getSize()), data);
     }
 }

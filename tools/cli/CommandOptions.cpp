@@ -21,14 +21,32 @@ juce::StringArray CommandOptions::getCommands()
     return { "info", "process", "state", "editor" };
 }
 
-bool CommandOptions::parse (const juce::StringArray& arguments, juce::String& error)
+bool CommandOptions::parse (const juce::StringArray& allArguments, juce::String& error)
 {
+    // "--verbose" goes with any command, so it may also come before it.
+    auto arguments = allArguments;
+
+    while (arguments[0] == "--verbose")
+    {
+        verbose = true;
+        arguments.remove (0);
+    }
+
     command = arguments[0];
+
+    if (isHelp (command))
+    {
+        command.clear();
+        helpWanted = true;
+        return true;
+    }
 
     if (! getCommands().contains (command))
     {
-        error = command.startsWith ("-") ? "expected a command first (" + getCommands().joinIntoString (", ") + "), got \"" + command + "\""
-                                         : "unknown command \"" + command + "\" (commands: " + getCommands().joinIntoString (", ") + ")";
+        const auto commands = getCommands().joinIntoString (", ");
+        error = command.isEmpty()         ? "no command given (commands: " + commands + ")"
+              : command.startsWith ("-") ? "expected a command first (" + commands + "), got \"" + command + "\""
+                                         : "unknown command \"" + command + "\" (commands: " + commands + ")";
         return false;
     }
 

@@ -4,12 +4,13 @@
 
 /** The command line of the host program: a command, a bundle path, options given as
     "--name value" or "--name=value", any number of "--param name=value" settings, and the flags
-    "--verbose" and "--help" (or "-h"). */
+    "--verbose" (which may also come before the command) and "--help" (or "-h"). */
 class CommandOptions
 {
 public:
     /** Parses the arguments after the program name; false with a message on a malformed line.
-        With "--help" anywhere, only the command is taken and helpWanted is set. */
+        With "--help" anywhere, only the command is taken (none when "--help" comes first) and
+        helpWanted is set. */
     bool parse (const juce::StringArray& arguments, juce::String& error);
 
     /** The commands that the program knows. */

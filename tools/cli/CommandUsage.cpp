@@ -22,9 +22,9 @@ namespace CommandUsage
               "                [--seconds <s>] [--rate <Hz>] [--block <samples>]\n"
               "                [--state <file>] [--mode ms|lr|trn] [--param <parameter>=<value>]...\n",
               "      Runs a signal through the plug-in and writes the output as a 32-bit float WAV file.\n"
-              "      --seconds  length of a generated signal (default 2)\n"
+              "      --seconds  length of a generated signal, at most 3600 (default 2)\n"
               "      --rate     sample rate of a generated signal in whole Hz, up to 768000 (default 48000)\n"
-              "      --block    samples per processed block (default 512)\n"
+              "      --block    samples per processed block, 1 to 65536 (default 512)\n"
               "      --sidechain-signal, --sidechain-input  feed the side-chain bus (off without them)\n"
               "      --state    starts from a state that \"state --save\" wrote\n"
               "      --mode     the channel mode: ms mid/side (default), lr left/right, trn transient/tonal\n" },
@@ -41,7 +41,7 @@ namespace CommandUsage
               "      Writes a snapshot of the editor's window (needs an X display: run under xvfb-run -a).\n"
               "      The snapshot is a grab of the screen where the window lies: a window raised over\n"
               "      the editor during the run shows in it.\n"
-              "      --signal   plays while the window is open, for --seconds (default 1)\n"
+              "      --signal   plays while the window is open, for --seconds (0.1 to 60, default 1)\n"
               "      --size     opens the window at that size (1100x600 to 2200x1200) without changing\n"
               "                 the size the plug-in remembers\n" },
         };
@@ -52,7 +52,8 @@ namespace CommandUsage
             "             or on/off for a switch\n";
 
         const char* commonNotes =
-            "--verbose    with any command, also prints the X errors that the tool ignores\n";
+            "--verbose    with any command (before or after it), also prints the X errors that the\n"
+            "             tool ignores\n";
     }
 
     juce::String get (const juce::String& command)

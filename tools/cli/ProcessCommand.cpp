@@ -59,21 +59,62 @@ namespace HostCommands
                 return false;
             }
 
-            const auto numFrames = juce::jmax<juce::int64> (1, static_cast<juce::int64> (seconds * sampleRate));
+            const auto numFrames = static_cast<juce::int64> (seconds * sampleRate);
+
+            if (numFrames < 1)
+            {
+                error = "--seconds " + options.get ("seconds") + " is shorter than one frame at " + hertz (sampleRate)
+                      + " (" + juce::String (1.0 / sampleRate, 7) + " seconds)";
+                return false;
+            }
+
             return source.openGenerated (options.get (signalKey), sampleRate, numFrames, error);
         }
 
+        /** What the source is called in the run's report: "The input <file>", "The side-chain signal". */
+        juce::String nameSource (const juce::String& what, const CommandOptions& options, const juce::String& prefix,
+                                 const SignalSource& source)
+        {
+            return source.isFile() ? what + " input " + fileOption (options, prefix + "input").getFullPathName()
+                                   : what + " signal";
+        }
+
         /** A line for a file that ends before the frames its header announces; empty otherwise. */
-        juce::String describeShortFile (const juce::String& what, const CommandOptions& options, const juce::String& key,
-                                        const SignalSource& source, const juce::String& consequence)
+        juce::String describeShortFile (const CommandOptions& options, const SignalSource& source)
         {
             const auto* file = source.getFile();
 
             if (file == nullptr || file->getLength() >= file->getAnnouncedLength())
                 return {};
 
-            return what + " " + fileOption (options, key).getFullPathName() + " holds " + juce::String (file->getLength())
-                 + " of the " + juce::String (file->getAnnouncedLength()) + " frames its header announces: " + consequence + "\n";
+            return nameSource ("The", options, {}, source) + " holds " + juce::String (file->getLength()) + " of the "
+                 + juce::String (file->getAnnouncedLength()) + " frames its header announces: only those were processed\n";
+        }
+
+        /** A line for a side chain whose length differs from the main input's, or whose file ends
+            before the frames its header announces; empty otherwise. The render runs for the main
+            input's length: silence follows a shorter side chain, and a longer one is cut. */
+        juce::String describeSidechainLength (const CommandOptions& options, const SignalSource& sidechain,
+                                              juce::int64 inputLength)
+        {
+            const auto* file = sidechain.getFile();
+            const auto length = sidechain.getLength();
+            const auto isCut = file != nullptr && length < file->getAnnouncedLength();
+
+            if (! isCut && length == inputLength)
+                return {};
+
+            auto line = nameSource ("The side-chain", options, "sidechain-", sidechain)
+                      + (isCut ? " holds " + juce::String (length) + " of the " + juce::String (file->getAnnouncedLength())
+                                     + " frames its header announces"
+                               : " has " + juce::String (length) + " frames");
+
+            if (length < inputLength)
+                line << ", fewer than the input's " << inputLength << ": silence follows them";
+            else if (length > inputLength)
+                line << ", more than the input's " << inputLength << ": only the first " << inputLength << " were used";
+
+            return line + "\n";
         }
 
         /** Refuses, before any work, an output longer than a WAV file holds, naming the longest
@@ -247,10 +288,8 @@ namespace HostCommands
         if (! renderToFile (*plugin, input, useSidechain ? &sidechain : nullptr, outputFile, inputLevels, outputLevels, error))
             return fail (error);
 
-        const auto channelUse = describeShortFile ("The input", options, "input", input, "only those were processed")
-                              + (useSidechain ? describeShortFile ("The side-chain input", options, "sidechain-input", sidechain,
-                                                                   "silence follows them")
-                                              : juce::String())
+        const auto channelUse = describeShortFile (options, input)
+                              + (useSidechain ? describeSidechainLength (options, sidechain, numFrames) : juce::String())
                               + describeChannelUse ("The input", input.getNumChannels(), instance.getMainBusNumInputChannels())
                               + (useSidechain ? describeChannelUse ("The side-chain input", sidechain.getNumChannels(),
                                                                     instance.getChannelCountOfBus (true, 1))

@@ -1,5 +1,9 @@
 #include "HostedPlugin.h"
 
+#include <cerrno>
+#include <dlfcn.h>
+#include <sys/mman.h>
+
 HostedPlugin::HostedPlugin (const juce::PluginDescription& desc, std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
     : description (desc), instance (std::move (pluginInstance))
 {
@@ -34,6 +38,57 @@ juce::String HostedPlugin::describeMisnamedLibrary (const juce::File& bundle)
     return {};
 }
 
+namespace
+{
+    /** True when memory of this size cannot be had: the address space is spent (a limit such as
+        ulimit -v). The loader says only that it could not map a segment, which a file system
+        mounted noexec says too. */
+    bool lacksMemoryFor (juce::int64 numBytes)
+    {
+        auto* block = ::mmap (nullptr, static_cast<size_t> (numBytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+
+        if (block == MAP_FAILED)
+            return errno == ENOMEM;
+
+        ::munmap (block, static_cast<size_t> (numBytes));
+        return false;
+    }
+}
+
+juce::String HostedPlugin::describeUnloadableLibrary (const juce::File& bundle)
+{
+    // JUCE's hosting says only that it found no plug-in when the library does not load; the
+    // loader's own message tells why.
+    const auto name = bundle.getFileNameWithoutExtension() + ".so";
+
+    for (const auto& folder : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
+    {
+        const auto library = folder.getChildFile (name);
+        const auto path = library.getFullPathName();
+
+        if (! library.existsAsFile())
+            continue;
+
+        if (auto* handle = ::dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+        {
+            ::dlclose (handle);
+            continue;
+        }
+
+        auto reason = juce::String::fromUTF8 (::dlerror());
+
+        if (reason.startsWith (path + ": "))
+            reason = reason.substring (path.length() + 2);
+
+        if (reason.contains ("failed to map segment") && lacksMemoryFor (library.getSize()))
+            return "out of memory: the plug-in's library " + path + " could not be loaded (" + reason + ")";
+
+        return "cannot load the plug-in's library " + path + ": " + reason;
+    }
+
+    return {};
+}
+
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double rate, int maxBlockSize,
                                                   juce::String& error)
 {
@@ -61,6 +116,9 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
     if (effect == nullptr)
     {
         error = describeMisnamedLibrary (bundle);
+
+        if (error.isEmpty())
+            error = describeUnloadableLibrary (bundle);
 
         if (error.isEmpty())
             error = "no audio effect found in " + bundle.getFullPathName();

@@ -69,6 +69,10 @@ private:
     /** Why a bundle whose name differs from its library's cannot be loaded; empty otherwise. */
     static juce::String describeMisnamedLibrary (const juce::File& bundle);
 
+    /** Why the bundle's library cannot be loaded (out of memory, a missing dependency); empty
+        when it loads. */
+    static juce::String describeUnloadableLibrary (const juce::File& bundle);
+
     /** Processes numSamples frames of the sources from these positions in the work buffer. */
     void processBlock (const juce::AudioBuffer<float>* input, const juce::AudioBuffer<float>* sidechain,
                        int sourceStart, int numSamples);

@@ -1,93 +1,67 @@
 #include "WavFileReader.h"
+#include "WavHeader.h"
 
-#include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
-    /** What the file's RIFF header says, read without JUCE: the encoding, for naming one that
-        JUCE's reader refuses, and where the samples start, for counting the frames that are
-        there. */
-    struct Layout
-    {
-        bool isWav = false;
-        int formatTag = -1, bitsPerSample = 0;
-        juce::int64 dataStart = -1;
-    };
-
-    constexpr int pcmTag = 1, floatTag = 3, extensibleTag = 0xfffe;
-
     // JUCE's WAV reader (7.0.5) reads through a buffer of this many bytes and loops for ever on
     // a frame that does not fit it (more than 1440 channels of 32-bit samples).
     constexpr juce::int64 largestFrameBytes = 480 * 3 * 4;
 
-    Layout readLayout (const juce::File& file)
+    /** Why the file is not one the reader can seek in (a pipe, a terminal, a device); empty for
+        a plain file. Asked before the file is opened: opening a named pipe waits for a writer,
+        and reading a pipe would take the bytes that JUCE's reader needs. */
+    juce::String describeUnseekable (const juce::File& file)
     {
-        Layout layout;
-        juce::FileInputStream in (file);
-        char name[4] {};
+        struct stat status {};
 
-        const auto readName = [&in, &name] { return in.read (name, 4) == 4; };
+        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || S_ISREG (status.st_mode))
+            return {};
 
-        if (in.failedToOpen() || ! readName() || (std::memcmp (name, "RIFF", 4) != 0 && std::memcmp (name, "RF64", 4) != 0))
-            return layout;
-
-        in.readInt();
-
-        if (! readName() || std::memcmp (name, "WAVE", 4) != 0)
-            return layout;
-
-        layout.isWav = true;
-
-        // A chunk header is 8 bytes: a file of any size has at most that many chunks.
-        while (readName())
-        {
-            const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
-            const auto start = in.getPosition();
-
-            if (std::memcmp (name, "data", 4) == 0)
-            {
-                layout.dataStart = start;
-                break;
-            }
-
-            if (std::memcmp (name, "fmt ", 4) == 0 && size >= 16)
-            {
-                layout.formatTag = static_cast<juce::uint16> (in.readShort());
-                in.skipNextBytes (12);
-                layout.bitsPerSample = static_cast<juce::uint16> (in.readShort());
-
-                // WAVE_FORMAT_EXTENSIBLE: the encoding is the first two bytes of the sub-format.
-                if (layout.formatTag == extensibleTag && size >= 40)
-                {
-                    in.skipNextBytes (8);
-                    layout.formatTag = static_cast<juce::uint16> (in.readShort());
-                }
-            }
-
-            if (! in.setPosition (start + size + (size & 1)))
-                break;
-        }
-
-        return layout;
+        return juce::String (S_ISFIFO (status.st_mode) || S_ISSOCK (status.st_mode) ? "it is a pipe" : "it is a device, not a file")
+             + "; the tool needs a WAV file that it can seek in (save the data to a file first)";
     }
 
-    /** The encoding's name when JUCE's reader does not read it; empty for one that it reads. */
-    juce::String describeUnreadEncoding (const Layout& layout)
+    /** Why the tool does not read the file that the header describes; empty when it does. */
+    juce::String describeRefusal (const WavHeader& header)
     {
-        switch (layout.formatTag)
+        using Kind = WavHeader::Kind;
+
+        switch (header.kind)
         {
-            case pcmTag:    return {};
-            case floatTag:  return layout.bitsPerSample == 32 ? juce::String()
-                                                              : juce::String (layout.bitsPerSample) + "-bit floating-point samples";
-            case 2:         return "Microsoft ADPCM samples";
-            case 6:         return "A-law samples";
-            case 7:         return juce::String (juce::CharPointer_UTF8 ("\xc2\xb5")) + "-law samples";
-            case 0x11:      return "IMA ADPCM samples";
-            case 0x50:
-            case 0x55:      return "MPEG audio";
-            default:        return layout.formatTag < 0 ? juce::String()
-                                                        : "samples in encoding 0x" + juce::String::toHexString (layout.formatTag).paddedLeft ('0', 4);
+            case Kind::notWav:      return "not a WAV file";
+            case Kind::cutShort:    return "it ends after " + juce::String (header.fileSize) + " bytes, inside its header, before "
+                                           "any samples: the file is incomplete or damaged";
+            case Kind::noFormat:    return "its header is damaged: no complete format chunk comes before the samples";
+            case Kind::complete:    break;
         }
+
+        if (! header.isReadable())
+            return "it holds " + header.describeEncoding() + ", which the tool does not read (it reads 8-, 16-, 24- and "
+                   "32-bit integer and 32-bit floating-point samples)";
+
+        if (header.numChannels == 0)
+            return "it has no channels";
+
+        if (header.sampleRate == 0)
+            return "its header is damaged: it gives a sample rate of 0 Hz";
+
+        if (header.getBytesPerFrame() > largestFrameBytes)
+            return "it has " + juce::String (header.numChannels) + " channels, more than the tool reads at "
+                 + juce::String (header.bitsPerSample) + " bits (" + juce::String (largestFrameBytes * 8 / header.bitsPerSample) + ")";
+
+        return {};
+    }
+
+    /** JUCE's reader takes the last format chunk, also one after the samples: it must read the
+        file as the header that the tool judged describes it. */
+    bool readsAsDescribed (const juce::AudioFormatReader& reader, const WavHeader& header)
+    {
+        return reader.numChannels == static_cast<unsigned int> (header.numChannels)
+            && reader.bitsPerSample == static_cast<unsigned int> (header.bitsPerSample)
+            && reader.usesFloatingPointData == (header.formatTag == WavHeader::floatTag)
+            && static_cast<juce::int64> (reader.sampleRate) == header.sampleRate;
     }
 }
 
@@ -103,6 +77,12 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
         return false;
     }
 
+    if (const auto unseekable = describeUnseekable (file); unseekable.isNotEmpty())
+    {
+        error = cannotRead + unseekable;
+        return false;
+    }
+
     auto stream = file.createInputStream();
 
     if (stream == nullptr)
@@ -111,42 +91,28 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
         return false;
     }
 
-    const auto layout = readLayout (file);
+    const auto header = WavHeader::read (*stream);
+
+    if (const auto refusal = describeRefusal (header); refusal.isNotEmpty())
+    {
+        error = cannotRead + refusal;
+        return false;
+    }
+
+    stream->setPosition (0);
     juce::WavAudioFormat format;
     reader.reset (format.createReaderFor (stream.release(), true));
 
-    if (reader == nullptr)
-    {
-        const auto encoding = layout.isWav ? describeUnreadEncoding (layout) : juce::String();
-        error = cannotRead + (encoding.isNotEmpty() ? "it holds " + encoding + ", which the tool does not read "
-                                                      "(it reads 8- to 32-bit integer and 32-bit floating-point samples)"
-                                                    : juce::String ("not a WAV file"));
-        return false;
-    }
-
-    if (reader->numChannels == 0)
+    if (reader == nullptr || ! readsAsDescribed (*reader, header))
     {
         reader.reset();
-        error = cannotRead + "it has no channels";
+        error = cannotRead + "its header is damaged: it describes its samples in two different ways";
         return false;
     }
 
-    const auto bytesPerSample = static_cast<juce::int64> (reader->bitsPerSample / 8);
-    const auto bytesPerFrame = static_cast<juce::int64> (reader->numChannels) * bytesPerSample;
-
-    if (bytesPerFrame > largestFrameBytes)
-    {
-        error = cannotRead + "it has " + juce::String (reader->numChannels) + " channels, more than the tool reads at "
-              + juce::String (reader->bitsPerSample) + " bits (" + juce::String (largestFrameBytes / bytesPerSample) + ")";
-        reader.reset();
-        return false;
-    }
-
-    length = reader->lengthInSamples;
-
-    if (layout.dataStart >= 0 && bytesPerFrame > 0)
-        length = juce::jmin (length, juce::jmax<juce::int64> (0, file.getSize() - layout.dataStart) / bytesPerFrame);
-
+    // What the "data" chunk announces, cut to what the file holds.
+    length = juce::jmin (reader->lengthInSamples,
+                         juce::jmax<juce::int64> (0, header.fileSize - header.dataStart) / header.getBytesPerFrame());
     return true;
 }
 

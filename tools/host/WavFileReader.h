@@ -7,8 +7,9 @@
 /** Reads a WAV file block by block, as a render consumes it, so that a long file is never held
     in memory. A file whose header announces more frames than it holds (one written to a pipe,
     which cannot go back to fill in the length, or one cut short) gives the frames that it
-    holds. Encodings that the tool does not read (A-law, µ-law, ADPCM, 64-bit float) are named
-    in the message instead of passing for files that are not WAV files at all. */
+    holds. Only the encodings that JUCE's reader converts correctly are read (WavHeader); the
+    others are named in the message, as is a file cut inside its header or one that is not a
+    file the reader can seek in (a pipe). */
 class WavFileReader
 {
 public:

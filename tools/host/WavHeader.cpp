@@ -1,0 +1,139 @@
+#include "WavHeader.h"
+
+#include <cstring>
+
+namespace
+{
+    using ChunkName = char[4];
+
+    bool readName (juce::InputStream& in, ChunkName& name)
+    {
+        return in.read (name, 4) == 4;
+    }
+
+    bool isName (const ChunkName& name, const char* expected)
+    {
+        return std::memcmp (name, expected, 4) == 0;
+    }
+
+    /** The encoding that a WAVE_FORMAT_EXTENSIBLE sub-format GUID names, as JUCE's reader tells
+        them apart: the registered encodings share the last 12 bytes of the GUID and keep their
+        tag in the first two; the ambisonic B-format GUID holds integer PCM. -1 for any other. */
+    int readSubFormat (juce::InputStream& in)
+    {
+        static const juce::uint8 registered[12] { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        static const juce::uint8 ambisonic[12]  { 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 };
+
+        const auto first = static_cast<juce::uint32> (in.readInt());
+        juce::uint8 rest[12] {};
+
+        if (in.read (rest, sizeof (rest)) != sizeof (rest) || first > 0xffff)
+            return -1;
+
+        if (std::memcmp (rest, registered, sizeof (rest)) == 0)
+            return static_cast<int> (first);
+
+        return first == WavHeader::pcmTag && std::memcmp (rest, ambisonic, sizeof (rest)) == 0 ? WavHeader::pcmTag : -1;
+    }
+}
+
+WavHeader WavHeader::read (juce::InputStream& in)
+{
+    WavHeader header;
+    header.fileSize = in.getTotalLength();
+    ChunkName name {};
+
+    if (! readName (in, name) || (! isName (name, "RIFF") && ! isName (name, "RF64")))
+        return header;
+
+    in.readInt();
+
+    if (! readName (in, name))
+    {
+        header.kind = Kind::cutShort;
+        return header;
+    }
+
+    if (! isName (name, "WAVE"))
+        return header;
+
+    auto hasFormat = false;
+
+    // Every chunk takes at least 8 bytes: a file of any size has at most that many.
+    for (auto chunkStart = in.getPosition();; )
+    {
+        if (chunkStart + 8 > header.fileSize || ! in.setPosition (chunkStart) || ! readName (in, name))
+        {
+            header.kind = Kind::cutShort;
+            return header;
+        }
+
+        const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
+
+        if (isName (name, "data"))
+        {
+            header.dataStart = chunkStart + 8;
+            break;
+        }
+
+        if (chunkStart + 8 + size > header.fileSize)
+        {
+            header.kind = Kind::cutShort;
+            return header;
+        }
+
+        if (isName (name, "fmt ") && size >= 16)
+        {
+            hasFormat = true;
+            header.formatTag = static_cast<juce::uint16> (in.readShort());
+            header.numChannels = static_cast<juce::uint16> (in.readShort());
+            header.sampleRate = static_cast<juce::uint32> (in.readInt());
+            in.skipNextBytes (6);
+            header.bitsPerSample = static_cast<juce::uint16> (in.readShort());
+
+            // Extension size, valid bits and channel mask come before the sub-format.
+            if (header.formatTag == extensibleTag)
+            {
+                in.skipNextBytes (8);
+                header.formatTag = size >= 40 ? readSubFormat (in) : -1;
+            }
+        }
+
+        chunkStart += 8 + size + (size & 1);
+    }
+
+    header.kind = hasFormat ? Kind::complete : Kind::noFormat;
+    return header;
+}
+
+bool WavHeader::isReadable() const noexcept
+{
+    switch (formatTag)
+    {
+        case pcmTag:    return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+        case floatTag:  return bitsPerSample == 32;
+        default:        return false;
+    }
+}
+
+juce::String WavHeader::describeEncoding() const
+{
+    switch (formatTag)
+    {
+        case pcmTag:    return juce::String (bitsPerSample) + "-bit integer samples";
+        case floatTag:  return juce::String (bitsPerSample) + "-bit floating-point samples";
+        case 2:         return "Microsoft ADPCM samples";
+        case 6:         return "A-law samples";
+        case 7:         return juce::String (juce::CharPointer_UTF8 ("\xc2\xb5")) + "-law samples";
+        case 0x11:      return "IMA ADPCM samples";
+        case 0x50:
+        case 0x55:      return "MPEG audio";
+        case -1:        return "samples of an extensible format whose sub-format is missing or unknown";
+        default:        return "samples in encoding 0x" + juce::String::toHexString (formatTag).paddedLeft ('0', 4);
+    }
+}
+
+juce::int64 WavHeader::getBytesPerFrame() const noexcept
+{
+    return static_cast<juce::int64> (numChannels) * bitsPerSample / 8;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What a WAV file's RIFF header says, read without JUCE and before JUCE's reader sees the file:
+    the encoding, the channels and where the samples start. JUCE 7.0.5's reader converts only
+    integer samples of 8, 16, 24 and 32 bits and 32-bit floating-point samples; of any other
+    encoding it returns what its buffer held before, and on a frame larger than its read buffer
+    it loops for ever. So the tool decides from this header which files it reads, names the
+    encoding of those that it does not, and counts the frames that a file holds. */
+struct WavHeader
+{
+    enum class Kind
+    {
+        notWav,         // no RIFF (or RF64) header of a WAVE file
+        cutShort,       // the file ends before its samples begin
+        noFormat,       // no complete "fmt " chunk before the samples
+        complete
+    };
+
+    Kind kind = Kind::notWav;
+
+    /** The encoding (1 integer PCM, 3 IEEE float, ...), that of the sub-format for
+        WAVE_FORMAT_EXTENSIBLE; -1 for an extensible one whose sub-format is missing or
+        unknown. */
+    int formatTag = 0;
+    int numChannels = 0, bitsPerSample = 0;
+    juce::int64 sampleRate = 0;
+
+    /** Where the "data" chunk's samples start; the file's size. */
+    juce::int64 dataStart = -1, fileSize = 0;
+
+    /** Reads the header from the start of the stream. */
+    static WavHeader read (juce::InputStream& in);
+
+    /** True for an encoding that JUCE's reader converts correctly. */
+    bool isReadable() const noexcept;
+
+    /** The encoding as a message names it ("12-bit integer samples", "A-law samples"). */
+    juce::String describeEncoding() const;
+
+    /** A frame's bytes as JUCE's reader counts them: channels × bits / 8. */
+    juce::int64 getBytesPerFrame() const noexcept;
+
+    static constexpr int pcmTag = 1, floatTag = 3, extensibleTag = 0xfffe;
+};
