@@ -369,6 +369,23 @@ namespace
         };
         const auto cut30 = cutHeader (30), cut44 = cutHeader (44), cut50 = cutHeader (50), cut57 = cutHeader (57);
 
+        // A 16-bit stereo file with a second format chunk after its samples, of 12-bit samples
+        // and 4000 channels, which JUCE's reader takes and then reads for ever.
+        const auto secondFormat = scratch.getFile ("second-format.wav");
+        {
+            writeWavFile (secondFormat, 1, 2, 48000, 16, 16000, juce::MemoryBlock (16000, true));
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (secondFormat.loadFileAsData (bytes));
+            juce::MemoryOutputStream out (bytes, true);
+            out.write ("fmt ", 4);
+            out.writeInt (16);
+            out << makeWavFormat (1, 4000, 48000, 12);
+            out.flush();
+            const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
+            std::memcpy (static_cast<char*> (bytes.getData()) + 4, &riffSize, 4);
+            ASSERT_TRUE (secondFormat.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+
         // A WAV file on a pipe, and a named pipe that no one writes to (opening it would wait).
         const auto fifo = scratch.getFile ("fifo.wav");
         ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
@@ -458,6 +475,9 @@ namespace
             { { "process", bundlePath(), "--input", cut50.getFullPathName(), "--output", output },  cutInHeader (cut50) },
             { { "process", bundlePath(), "--signal", "sine", "--sidechain-input", cut57.getFullPathName(), "--output", output },
                                                                                              cutInHeader (cut57) },
+            { { "process", bundlePath(), "--input", secondFormat.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + secondFormat.getFullPathName() + ": its header is damaged: its chunks contradict each other",
+                                                                                                                  timeLimit },
             { { "process", bundlePath(), "--input", "/dev/stdin", "--output", output },
                   "cannot read WAV file /dev/stdin: it is a pipe" + needsSeeking,                                  throughPipe },
             { { "process", bundlePath(), "--input", fifo.getFullPathName(), "--output", output },

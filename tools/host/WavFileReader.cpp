@@ -54,14 +54,16 @@ namespace
         return {};
     }
 
-    /** JUCE's reader takes the last format chunk, also one after the samples: it must read the
-        file as the header that the tool judged describes it. */
+    /** JUCE's reader takes the last format and data chunks, also ones after the samples, and
+        stops at the end that the RIFF size gives: it must read the file as the header that the
+        tool judged describes it (a 12-bit format after the samples would make it loop for ever). */
     bool readsAsDescribed (const juce::AudioFormatReader& reader, const WavHeader& header)
     {
         return reader.numChannels == static_cast<unsigned int> (header.numChannels)
             && reader.bitsPerSample == static_cast<unsigned int> (header.bitsPerSample)
             && reader.usesFloatingPointData == (header.formatTag == WavHeader::floatTag)
-            && static_cast<juce::int64> (reader.sampleRate) == header.sampleRate;
+            && static_cast<juce::int64> (reader.sampleRate) == header.sampleRate
+            && (header.dataBytes < 0 || reader.lengthInSamples == header.dataBytes / header.getBytesPerFrame());
     }
 }
 
@@ -106,7 +108,8 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     if (reader == nullptr || ! readsAsDescribed (*reader, header))
     {
         reader.reset();
-        error = cannotRead + "its header is damaged: it describes its samples in two different ways";
+        error = cannotRead + "its header is damaged: its chunks contradict each other (a second format or data "
+                          "chunk, or a RIFF size that ends before them)";
         return false;
     }
 

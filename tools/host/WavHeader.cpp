@@ -46,6 +46,8 @@ WavHeader WavHeader::read (juce::InputStream& in)
     if (! readName (in, name) || (! isName (name, "RIFF") && ! isName (name, "RF64")))
         return header;
 
+    const auto isRf64 = isName (name, "RF64");
+
     in.readInt();
 
     if (! readName (in, name))
@@ -73,6 +75,7 @@ WavHeader WavHeader::read (juce::InputStream& in)
         if (isName (name, "data"))
         {
             header.dataStart = chunkStart + 8;
+            header.dataBytes = isRf64 ? -1 : size;
             break;
         }
 

@@ -27,8 +27,9 @@ struct WavHeader
     int numChannels = 0, bitsPerSample = 0;
     juce::int64 sampleRate = 0;
 
-    /** Where the "data" chunk's samples start; the file's size. */
-    juce::int64 dataStart = -1, fileSize = 0;
+    /** Where the "data" chunk's samples start, the bytes that it announces (none for RF64,
+        whose length is elsewhere), and the file's size. */
+    juce::int64 dataStart = -1, dataBytes = -1, fileSize = 0;
 
     /** Reads the header from the start of the stream. */
     static WavHeader read (juce::InputStream& in);
