@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-/** What a WAV file's RIFF header says, read without JUCE and before JUCE's reader sees the file:
+/** What a WAV file's RIFF header says, read by the tool itself before JUCE's reader sees the file:
     the encoding, the channels and where the samples start. JUCE 7.0.5's reader converts only
     integer samples of 8, 16, 24 and 32 bits and 32-bit floating-point samples; of any other
     encoding it returns what its buffer held before, and on a frame larger than its read buffer
