@@ -7,11 +7,13 @@
 #include "GroupedProcess.h"
 #include "host/X11Support.h"
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <dirent.h>
 #include <iostream>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -134,15 +136,25 @@ namespace
 
     bool refuseUnnamedFiles()    { return ChildProcess::refuseUnnamedFiles(); }
 
+    /** As refuseUnnamedFiles, with every thread of the tool on one processor: a signal handler
+        then runs while the others wait, as on a busy machine. */
+    bool refuseUnnamedFilesOnOneProcessor()
+    {
+        cpu_set_t processors;
+        CPU_ZERO (&processors);
+        CPU_SET (0, &processors);
+        return refuseUnnamedFiles() && ::sched_setaffinity (0, sizeof (processors), &processors) == 0;
+    }
+
     /** A long render into a folder that holds an earlier file of the output's name, running
         until it has written more than a megabyte. */
     struct RenderUnderWay
     {
         RenderUnderWay (const juce::File& output, const juce::File& log, const juce::StringPairArray& environment,
-                        bool unnamedFilesRefused)
+                        bool (*beforeExec)())
             : host ({ getHostProgram().getFullPathName(), "process", bundlePath(), "--signal", "demo", "--seconds", "3600",
                       "--output", output.getFullPathName() },
-                    environment, log, unnamedFilesRefused ? refuseUnnamedFiles : nullptr)
+                    environment, log, beforeExec)
         {
             for (int i = 0; i < 600 && ! isUnderWay (output); ++i)
                 juce::Thread::sleep (50);
@@ -163,8 +175,7 @@ namespace
     // removed on every ending the tool can catch.
     TEST (HostProgramFullDisk, AnInterruptedRenderLeavesNothingBehind)
     {
-        const ScratchFolder scratch, logs;
-        const auto file = scratch.getFile ("long.wav");
+        const ScratchFolder logs;
         constexpr int loseDisplay = 0;
 
         struct Case { const char* name; int signalNumber; bool unnamedFilesRefused; };
@@ -182,6 +193,8 @@ namespace
                                Case { "X display lost, named temporary file", loseDisplay, true } })
         {
             SCOPED_TRACE (c.name);
+            const ScratchFolder scratch;
+            const auto file = scratch.getFile ("long.wav");
             ASSERT_TRUE (file.replaceWithText ("an earlier file"));
             const auto log = logs.getFile ("output.txt");
 
@@ -196,7 +209,7 @@ namespace
                 environment.set ("DISPLAY", display);
             }
 
-            RenderUnderWay render (file, log, environment, c.unnamedFilesRefused);
+            RenderUnderWay render (file, log, environment, c.unnamedFilesRefused ? refuseUnnamedFiles : nullptr);
             ASSERT_TRUE (render.isUnderWay (file)) << log.loadFileAsString();
 
             // Nameless while it is written; or under a temporary name where that is refused.
@@ -240,10 +253,17 @@ namespace
             {
                 SCOPED_TRACE (c.name);
                 ASSERT_TRUE (file.replaceWithText ("an earlier file"));
-                RenderUnderWay render (file, logs.getFile ("output.txt"), {}, true);
+                RenderUnderWay render (file, logs.getFile ("output.txt"), {}, refuseUnnamedFilesOnOneProcessor);
                 ASSERT_TRUE (render.isUnderWay (file)) << logs.getFile ("output.txt").loadFileAsString();
 
+                // The second signal at a different moment of the first one's handling each round.
                 render.host.signal (c.first, false);
+
+                for (const auto start = std::chrono::steady_clock::now();
+                     std::chrono::steady_clock::now() - start < std::chrono::microseconds (2 * round);)
+                {
+                }
+
                 render.host.signal (c.second, c.secondToGroup);
                 ASSERT_TRUE (render.host.waitForExit (30000));
 
