@@ -136,13 +136,14 @@ namespace
 
     bool refuseUnnamedFiles()    { return ChildProcess::refuseUnnamedFiles(); }
 
-    /** As refuseUnnamedFiles, with every thread of the tool on one processor: a signal handler
-        then runs while the others wait, as on a busy machine. */
+    /** As refuseUnnamedFiles, with every thread of the tool on one processor (the one it
+        starts on): a signal handler then runs while the others wait, as on a busy machine. */
     bool refuseUnnamedFilesOnOneProcessor()
     {
+        const auto processor = ::sched_getcpu();
         cpu_set_t processors;
         CPU_ZERO (&processors);
-        CPU_SET (0, &processors);
+        CPU_SET (static_cast<size_t> (processor < 0 ? 0 : processor), &processors);
         return refuseUnnamedFiles() && ::sched_setaffinity (0, sizeof (processors), &processors) == 0;
     }
 

@@ -18,7 +18,7 @@ namespace OutputFiles
         std::atomic<bool> watching { false };
 
         // Taken by the first ending (a signal or an abrupt exit): that one alone removes the
-        // file and ends the process; any other waits for it.
+        // file and ends the process; any other leaves that to it.
         std::atomic<bool> ending { false };
 
         // Every signal whose default action ends the process and that a handler can catch.
@@ -93,11 +93,17 @@ namespace OutputFiles
     {
         errno = 0;
 
-        if (DurableFileWriter::write (file, data, numBytes))
-            return true;
+        // Watched as a render's output is, for a file system that refuses unnamed files.
+        DurableFileWriter::Stream stream;
+        auto written = stream.open (file);
+        watchTemporaryFile (stream.getTemporaryPath());
+        written = written && stream.write (data, numBytes) && stream.commit();
+        watchTemporaryFile ({});
 
-        error = describeFailure (file);
-        return false;
+        if (! written)
+            error = describeFailure (file);
+
+        return written;
     }
 
     juce::String describeFailure (const juce::File& file)

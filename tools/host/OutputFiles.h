@@ -9,8 +9,8 @@ namespace OutputFiles
 {
     /** Replaces the file with these bytes through the plug-in's checked writer: every write and
         the flush to disk are checked, and a file that did not reach the disk completely (a full
-        disk, a file-size limit) is removed, leaving an earlier file of that name as it was.
-        False with a message when the file was not written. */
+        disk, a file-size limit, the tool ended meanwhile) is removed, leaving an earlier file of
+        that name as it was. False with a message when the file was not written. */
     bool write (const juce::File& file, const void* data, size_t numBytes, juce::String& error);
 
     /** The message for a file that was not written, with the reason that errno holds ("File
