@@ -13,9 +13,10 @@
     call returns false. JUCE's FileOutputStream ignores short writes, so it is not used here.
 
     The temporary file has no name until it is complete (Linux's O_TMPFILE): it is then linked
-    under a temporary name and renamed over the target, so that a process ended in any way
-    while it writes (SIGKILL too) leaves nothing behind. Where the file system refuses unnamed
-    files, or /proc is missing, the temporary file has its name from the start.
+    under a temporary name and at once renamed over the target, so that a process ended in any
+    way while it writes (SIGKILL too) leaves nothing behind. Where the file system refuses
+    unnamed files, or /proc is missing (an ordinary user names such a file through it), the
+    temporary file has its name from the start.
 
     A target that is a symbolic link (a file kept elsewhere, say in a dotfiles folder, and linked
     into place) stays a link: the links are followed, links to links included, up to
