@@ -131,24 +131,29 @@ namespace
         }
     }
 
-    /** Creates a new, empty temporary file beside the destination. The name is hidden and ends
-        in neither the destination's extension nor ".xml", so that listings of the folder never
-        show it; only a short stem of the destination's name goes in, so that a long name that
-        fits the file system still gets a temporary name that fits too. The file is created
-        exclusively with mode 0666, which the process's umask narrows as for any new file
-        (umask itself cannot be read without changing it, which would race with other threads). */
-    int createTemporaryFile (const std::string& folder, const std::string& destinationName, std::string& path)
+    /** A hidden name for a temporary file beside the destination, new with each call. It ends in
+        neither the destination's extension nor ".xml", so that listings of the folder never show
+        it; only a short stem of the destination's name goes in, so that a long name that fits
+        the file system still gets a temporary name that fits too. The process id and a counter
+        make it unique among writers. */
+    std::string temporaryName (const std::string& folder, const std::string& destinationName)
     {
-        // The process id and a counter make the name unique among writers; O_EXCL settles a
-        // clash with a file left behind by a process that was killed mid-write.
         static std::atomic<int> counter { 0 };
         const auto stem = juce::String::fromUTF8 (destinationName.c_str()).substring (0, 32);
+        const auto unique = juce::String (static_cast<int> (::getpid())) + "-" + juce::String (++counter);
+        return childOf (folder, ("." + stem + "." + unique + ".tmp").toStdString());
+    }
 
+    /** Creates a new, empty temporary file beside the destination under a temporary name. The
+        file is created exclusively with mode 0666, which the process's umask narrows as for any
+        new file (umask itself cannot be read without changing it, which would race with other
+        threads). */
+    int createTemporaryFile (const std::string& folder, const std::string& destinationName, std::string& path)
+    {
+        // O_EXCL settles a clash with a file left behind by a process that was killed mid-write.
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            const auto unique = juce::String (static_cast<int> (::getpid())) + "-" + juce::String (++counter);
-            path = childOf (folder, ("." + stem + "." + unique + ".tmp").toStdString());
-
+            path = temporaryName (folder, destinationName);
             const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
             if (fd >= 0 || errno != EEXIST)
@@ -156,6 +161,47 @@ namespace
         }
 
         return -1;
+    }
+
+    /** The path through which the kernel gives an unnamed file a name. */
+    std::string procPathOf (int fd)
+    {
+        return "/proc/self/fd/" + std::to_string (fd);
+    }
+
+    /** Creates a new, empty file in the folder that has no name (O_TMPFILE): whatever ends the
+        process before the file is given one, it leaves nothing behind. Its mode is that of
+        createTemporaryFile. -1 where it cannot be given a name later: a file system that
+        refuses unnamed files, or no /proc (the only way for an ordinary user to name one). */
+    int createUnnamedFile (const std::string& folder)
+    {
+        const auto fd = ::open (folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+
+        if (fd < 0)
+            return -1;
+
+        struct stat info {};
+
+        if (::stat (procPathOf (fd).c_str(), &info) != 0)
+        {
+            ::close (fd);
+            return -1;
+        }
+
+        return fd;
+    }
+
+    /** A temporary name that no file has now, for the unnamed file to get at commit. */
+    std::string unusedTemporaryName (const std::string& folder, const std::string& destinationName)
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            auto path = temporaryName (folder, destinationName);
+            struct stat info {};
+
+            if (attempt == 99 || (::lstat (path.c_str(), &info) != 0 && errno == ENOENT))
+                return path;
+        }
     }
 
     /** A name that stands for a file directly in a folder. */
@@ -202,9 +248,18 @@ namespace DurableFileWriter
         targetMode = static_cast<unsigned int> (existing.st_mode & 07777);
 
         // In the destination's own folder, so that the final rename never crosses file systems
-        // and replaces the file in one step.
+        // and replaces the file in one step. Unnamed until the commit where the file system
+        // allows it; else under a temporary name from the start, which the caller may watch to
+        // remove the file when the process is ended.
+        fd = createUnnamedFile (folder);
+        named = fd < 0;
+
         std::string created;
-        fd = createTemporaryFile (folder, nameOf (path), created);
+
+        if (named)
+            fd = createTemporaryFile (folder, nameOf (path), created);
+        else
+            created = unusedTemporaryName (folder, nameOf (path));
 
         if (fd < 0)
             return false;
@@ -235,6 +290,7 @@ namespace DurableFileWriter
             ok = ::fchmod (fd, static_cast<mode_t> (targetMode)) == 0;
 
         ok = ok && ::fsync (fd) == 0;
+        ok = ok && (named || giveName());
         ok = (::close (fd) == 0) && ok;
         fd = -1;
 
@@ -261,6 +317,7 @@ namespace DurableFileWriter
         }
 
         temporaryPath.clear();
+        named = false;
         syncFolder (folder);
         return true;
     }
@@ -273,14 +330,37 @@ namespace DurableFileWriter
             fd = -1;
         }
 
-        if (! temporaryPath.empty())
+        if (named && ! temporaryPath.empty())
         {
             // The reason of the failure that led here stays readable in errno.
             const auto reason = errno;
             ::unlink (temporaryPath.c_str());
             errno = reason;
-            temporaryPath.clear();
         }
+
+        temporaryPath.clear();
+        named = false;
+    }
+
+    bool Stream::giveName()
+    {
+        // A link never replaces a name: a name taken since open() (by another process) is
+        // passed over for a fresh one.
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (::linkat (AT_FDCWD, procPathOf (fd).c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                named = true;
+                return true;
+            }
+
+            if (errno != EEXIST)
+                return false;
+
+            temporaryPath = unusedTemporaryName (folderOf (path), nameOf (path));
+        }
+
+        return false;
     }
 
     bool write (const juce::File& target, const void* data, size_t numBytes, const juce::String& keepReplacedAs)

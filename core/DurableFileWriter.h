@@ -12,6 +12,12 @@
     failure the temporary file is removed, the old target stays byte for byte as it was, and the
     call returns false. JUCE's FileOutputStream ignores short writes, so it is not used here.
 
+    The temporary file has no name until it is complete (Linux's O_TMPFILE): it is then linked
+    under a temporary name and at once renamed over the target, so that a process ended in any
+    way while it writes (SIGKILL too) leaves nothing behind. Where the file system refuses
+    unnamed files, or /proc is missing (an ordinary user names such a file through it), the
+    temporary file has its name from the start.
+
     A target that is a symbolic link (a file kept elsewhere, say in a dotfiles folder, and linked
     into place) stays a link: the links are followed, links to links included, up to
     maxLinkHops of them, and the file they end at is replaced in its own folder. A link that
@@ -43,8 +49,9 @@ namespace DurableFileWriter
         Stream() = default;
         ~Stream();
 
-        /** Resolves the target as write() does and creates the temporary file; false when the
-            target is refused or the file cannot be created. */
+        /** Resolves the target as write() does and creates the temporary file, unnamed where
+            the file system allows it; false when the target is refused or the file cannot be
+            created. */
         bool open (const juce::File& target);
 
         /** Appends the bytes; false on any error, after which the stream only fails. */
@@ -57,12 +64,16 @@ namespace DurableFileWriter
         /** Removes the temporary file, leaving the target as it was. */
         void abandon();
 
-        /** The temporary file while the stream is open, empty otherwise. */
+        /** While the stream is open, the name of the temporary file, or the name it is to get
+            at commit while it has none (no file is there until then); empty otherwise. A
+            process ended by a signal removes the file under it to leave nothing behind. */
         const std::string& getTemporaryPath() const noexcept    { return temporaryPath; }
 
     private:
+        bool giveName();
+
         std::string path, temporaryPath;
-        bool targetExists = false, failed = false;
+        bool targetExists = false, failed = false, named = false;
         unsigned int targetMode = 0;
         int fd = -1;
 

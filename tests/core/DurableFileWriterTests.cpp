@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace
@@ -157,6 +158,10 @@ TEST_F (DurableFileWriterTest, FailuresLeaveTheOldFileAndNoTemporaryFile)
         { "disk full at once", 0755, [] { return ChildProcess::limitFileSize (0); }, false },
         { "read-only folder", 0555, [] { return ChildProcess::becomeOrdinaryUser(); }, false },
         { "sticky folder, file of another user", 01777, [] { return ChildProcess::becomeOrdinaryUser(); }, true },
+        { "disk full part-way, unnamed files refused", 0755,
+          [] { return ChildProcess::refuseUnnamedFiles() && ChildProcess::limitFileSize (4096); }, false },
+        { "read-only folder, unnamed files refused", 0555,
+          [] { return ChildProcess::refuseUnnamedFiles() && ChildProcess::becomeOrdinaryUser(); }, false },
     };
 
     for (const auto& c : cases)
@@ -183,6 +188,73 @@ TEST_F (DurableFileWriterTest, FailuresLeaveTheOldFileAndNoTemporaryFile)
         EXPECT_EQ (readBytes (target), asString (old));
         EXPECT_EQ (folderContent(), juce::StringArray ("target.xml"));
     }
+}
+
+// Until the commit the file written has no name, so that a process ended in any way meanwhile
+// (SIGKILL here) leaves the folder as it was. Where the file system refuses unnamed files it has
+// a temporary name from the start (which the host tool removes on the endings it can catch), and
+// the write works as before: the new content, the replaced file's mode, nothing left behind.
+TEST_F (DurableFileWriterTest, UntilItIsCompleteTheFileHasNoName)
+{
+    const auto old = bytesOf ("<Preset>the old content</Preset>");
+    constexpr int killed = -1, named = 2, unnamed = 3, failed = 4;
+
+    struct Case { const char* name; bool unnamedFilesRefused; int result; };
+
+    for (const auto& c : { Case { "unnamed files", false, killed }, Case { "unnamed files refused", true, 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeBlock (target, old));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+
+        const auto result = ChildProcess::run ([&]
+        {
+            if (c.unnamedFilesRefused && ! ChildProcess::refuseUnnamedFiles())
+                return ChildProcess::setUpFailed;
+
+            DurableFileWriter::Stream stream;
+
+            if (! stream.open (target) || ! stream.write ("new", 3))
+                return failed;
+
+            const auto hasName = juce::File (stream.getTemporaryPath()).existsAsFile()
+                              && folderContent().size() == 2;
+
+            if (hasName != c.unnamedFilesRefused)
+                return hasName ? named : unnamed;
+
+            if (! c.unnamedFilesRefused)
+                ::raise (SIGKILL);
+
+            return stream.commit() && readBytes (target) == "new" && permissionsOf (target) == 0640
+                       && folderContent() == juce::StringArray ("target.xml") ? 0 : failed;
+        });
+
+        EXPECT_EQ (result, c.result) << "2: the file had a name, 3: it had none, 4: the write failed";
+
+        if (c.result == killed)
+        {
+            EXPECT_EQ (readBytes (target), asString (old));
+        }
+
+        EXPECT_EQ (folderContent(), juce::StringArray ("target.xml"));
+    }
+}
+
+// The unnamed file gets a temporary name only at the commit; one that another process took
+// meanwhile is passed over, and its file left alone.
+TEST_F (DurableFileWriterTest, ANameTakenBeforeTheCommitIsPassedOver)
+{
+    DurableFileWriter::Stream stream;
+    ASSERT_TRUE (stream.open (target));
+    const juce::File taken (stream.getTemporaryPath());
+    ASSERT_TRUE (taken.replaceWithText ("another process's"));
+
+    ASSERT_TRUE (stream.write ("new", 3));
+    ASSERT_TRUE (stream.commit());
+    EXPECT_EQ (readBytes (target), "new");
+    EXPECT_EQ (taken.loadFileAsString(), "another process's");
+    EXPECT_EQ (folderContent().size(), 2);
 }
 
 //==============================================================================

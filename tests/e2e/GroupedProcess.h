@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +18,14 @@ namespace E2E
     /** A program started in a process group of its own, as a shell starts a command: a signal
         can then go to the program alone or to the whole group, as Ctrl-C sends it. Its output
         goes to a file; the environment is the test program's with some variables changed.
-        Whatever is still running of the group is killed when the object goes. */
+        Whatever is still running of the group is killed when the object goes. beforeExec,
+        when given, runs in the child just before the program starts (async-signal-safe calls
+        only: the test program has threads); the program does not start when it fails. */
     class GroupedProcess
     {
     public:
         GroupedProcess (const juce::StringArray& commandLine, const juce::StringPairArray& environmentChanges,
-                        const juce::File& outputFile)
+                        const juce::File& outputFile, bool (*beforeExec)() = nullptr)
         {
             // Everything the child uses is made here: between fork and exec a child of a
             // process with threads may only make async-signal-safe calls.
@@ -72,7 +75,9 @@ namespace E2E
                     ::dup2 (output, 2);
                 }
 
-                ::execve (program.c_str(), argumentPointers.data(), environmentPointers.data());
+                if (beforeExec == nullptr || beforeExec())
+                    ::execve (program.c_str(), argumentPointers.data(), environmentPointers.data());
+
                 ::_exit (127);
             }
 
@@ -159,4 +164,21 @@ namespace E2E
 
         JUCE_DECLARE_NON_COPYABLE (GroupedProcess)
     };
+
+    /** Starts an X server of the test's own (Xvfb, its number written to displayFile), to take
+        away from a program that uses it: display receives its name (":N"), or stays empty when
+        the server did not start. */
+    inline std::unique_ptr<GroupedProcess> startXServer (const juce::File& displayFile, juce::String& display)
+    {
+        auto server = std::make_unique<GroupedProcess> (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp",
+                                                                            "-screen", "0", "1280x1024x24" },
+                                                        juce::StringPairArray(), displayFile);
+
+        for (int i = 0; i < 500 && ! displayFile.loadFileAsString().endsWithChar ('\n'); ++i)
+            juce::Thread::sleep (10);
+
+        const auto number = displayFile.loadFileAsString().trim();
+        display = number.isNotEmpty() && number.containsOnly ("0123456789") ? ":" + number : juce::String();
+        return server;
+    }
 }

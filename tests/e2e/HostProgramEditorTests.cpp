@@ -241,16 +241,10 @@ namespace
 
             if (c.ending == Ending::serverGone)
             {
-                const auto displayFile = scratch.getFile ("display");
-                server = std::make_unique<GroupedProcess> (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                                                               "-screen", "0", "1280x1024x24" },
-                                                           juce::StringPairArray(), displayFile);
-
-                for (int i = 0; i < 500 && ! displayFile.loadFileAsString().endsWithChar ('\n'); ++i)
-                    juce::Thread::sleep (10);
-
-                ASSERT_TRUE (displayFile.loadFileAsString().trim().containsOnly ("0123456789")) << displayFile.loadFileAsString();
-                environment.set ("DISPLAY", ":" + displayFile.loadFileAsString().trim());
+                juce::String display;
+                server = startXServer (scratch.getFile ("display"), display);
+                ASSERT_TRUE (display.isNotEmpty()) << scratch.getFile ("display").loadFileAsString();
+                environment.set ("DISPLAY", display);
             }
 
             juce::StringArray commandLine;

@@ -7,8 +7,15 @@
 #include "GroupedProcess.h"
 #include "host/X11Support.h"
 
+#include <chrono>
+#include <climits>
 #include <csignal>
+#include <dirent.h>
+#include <iostream>
+#include <memory>
+#include <sched.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -99,39 +106,182 @@ namespace
             GTEST_SKIP() << "the editor's snapshots were not tried: no X display (run under xvfb-run)";
     }
 
-    // The output of a long render is written as it is made, to a temporary file beside the
-    // target: a signal that ends the tool midway removes it. The earlier file stays.
+    /** The size of the file that the process has open for writing in the folder, named or
+        not (an unnamed file shows in /proc as "<folder>/#<inode> (deleted)"); -1 for none. */
+    juce::int64 sizeOfFileBeingWritten (pid_t pid, const juce::File& folder)
+    {
+        const auto fds = "/proc/" + std::to_string (pid) + "/fd";
+        const auto prefix = folder.getFullPathName().toStdString() + "/";
+        juce::int64 size = -1;
+
+        if (auto* listing = ::opendir (fds.c_str()))
+        {
+            while (auto* entry = ::readdir (listing))
+            {
+                const auto fd = fds + "/" + entry->d_name;
+                char text[PATH_MAX];
+                const auto length = ::readlink (fd.c_str(), text, sizeof (text));
+                struct stat info {};
+
+                if (length > 0 && std::string (text, static_cast<size_t> (length)).rfind (prefix, 0) == 0
+                    && ::stat (fd.c_str(), &info) == 0)
+                    size = info.st_size;
+            }
+
+            ::closedir (listing);
+        }
+
+        return size;
+    }
+
+    bool refuseUnnamedFiles()    { return ChildProcess::refuseUnnamedFiles(); }
+
+    /** As refuseUnnamedFiles, with every thread of the tool on one processor (the one it
+        starts on): a signal handler then runs while the others wait, as on a busy machine. */
+    bool refuseUnnamedFilesOnOneProcessor()
+    {
+        const auto processor = ::sched_getcpu();
+        cpu_set_t processors;
+        CPU_ZERO (&processors);
+        CPU_SET (static_cast<size_t> (processor < 0 ? 0 : processor), &processors);
+        return refuseUnnamedFiles() && ::sched_setaffinity (0, sizeof (processors), &processors) == 0;
+    }
+
+    /** A long render into a folder that holds an earlier file of the output's name, running
+        until it has written more than a megabyte. */
+    struct RenderUnderWay
+    {
+        RenderUnderWay (const juce::File& output, const juce::File& log, const juce::StringPairArray& environment,
+                        bool (*beforeExec)())
+            : host ({ getHostProgram().getFullPathName(), "process", bundlePath(), "--signal", "demo", "--seconds", "3600",
+                      "--output", output.getFullPathName() },
+                    environment, log, beforeExec)
+        {
+            for (int i = 0; i < 600 && ! isUnderWay (output); ++i)
+                juce::Thread::sleep (50);
+        }
+
+        bool isUnderWay (const juce::File& output) const
+        {
+            return sizeOfFileBeingWritten (host.getPid(), output.getParentDirectory()) > 1024 * 1024;
+        }
+
+        GroupedProcess host;
+    };
+
+    // The output of a long render is written as it is made, to a file beside the target that has
+    // no name until it is complete: whatever ends the tool midway (any signal, SIGKILL included,
+    // or the loss of the X display that it uses) leaves the folder as it was, the earlier file
+    // included. Where the file system refuses unnamed files, a temporary file that has a name is
+    // removed on every ending the tool can catch.
     TEST (HostProgramFullDisk, AnInterruptedRenderLeavesNothingBehind)
     {
-        const ScratchFolder scratch, logs;
-        const auto file = scratch.getFile ("long.wav");
+        const ScratchFolder logs;
+        constexpr int loseDisplay = 0;
 
-        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        struct Case { const char* name; int signalNumber; bool unnamedFilesRefused; };
+
+        for (const auto& c : { Case { "SIGINT", SIGINT, false }, Case { "SIGTERM", SIGTERM, false },
+                               Case { "SIGHUP", SIGHUP, false }, Case { "SIGUSR1", SIGUSR1, false },
+                               Case { "SIGKILL", SIGKILL, false }, Case { "X display lost", loseDisplay, false },
+                               Case { "SIGINT, named temporary file", SIGINT, true },
+                               Case { "SIGUSR1, named temporary file", SIGUSR1, true },
+                               Case { "SIGUSR2, named temporary file", SIGUSR2, true },
+                               Case { "SIGALRM, named temporary file", SIGALRM, true },
+                               Case { "SIGPIPE, named temporary file", SIGPIPE, true },
+                               Case { "SIGXCPU, named temporary file", SIGXCPU, true },
+                               Case { "SIGRTMIN, named temporary file", SIGRTMIN, true },
+                               Case { "X display lost, named temporary file", loseDisplay, true } })
         {
-            SCOPED_TRACE (signalNumber);
+            SCOPED_TRACE (c.name);
+            const ScratchFolder scratch;
+            const auto file = scratch.getFile ("long.wav");
             ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+            const auto log = logs.getFile ("output.txt");
 
-            GroupedProcess host ({ getHostProgram().getFullPathName(), "process", bundlePath(), "--signal", "demo",
-                                   "--seconds", "3600", "--output", file.getFullPathName() },
-                                 {}, logs.getFile ("output.txt"));
+            juce::StringPairArray environment;
+            std::unique_ptr<GroupedProcess> server;
 
-            // Until the temporary file is there and growing.
-            const auto temporaryFileGrows = [&]
+            if (c.signalNumber == loseDisplay)
             {
-                const auto files = scratch.getFile ({}).findChildFiles (juce::File::findFiles, false, "*.tmp", juce::File::FollowSymlinks::no);
-                return files.size() == 1 && files[0].getSize() > 1024 * 1024;
-            };
+                juce::String display;
+                server = startXServer (logs.getFile ("display"), display);
+                ASSERT_TRUE (display.isNotEmpty()) << logs.getFile ("display").loadFileAsString();
+                environment.set ("DISPLAY", display);
+            }
 
-            for (int i = 0; i < 600 && ! temporaryFileGrows(); ++i)
-                juce::Thread::sleep (100);
+            RenderUnderWay render (file, log, environment, c.unnamedFilesRefused ? refuseUnnamedFiles : nullptr);
+            ASSERT_TRUE (render.isUnderWay (file)) << log.loadFileAsString();
 
-            ASSERT_TRUE (temporaryFileGrows()) << logs.getFile ("output.txt").loadFileAsString();
-            host.signal (signalNumber, false);
-            ASSERT_TRUE (host.waitForExit (30000));
+            // Nameless while it is written; or under a temporary name where that is refused.
+            EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                       c.unnamedFilesRefused ? 2 : 1);
+
+            if (server != nullptr)
+                server->signal (SIGTERM, false);
+            else
+                render.host.signal (c.signalNumber, false);
+
+            ASSERT_TRUE (render.host.waitForExit (30000));
+
+            if (server != nullptr)
+            {
+                EXPECT_TRUE (log.loadFileAsString().contains ("qvextrel-host: lost the X display")) << log.loadFileAsString();
+            }
 
             EXPECT_EQ (file.loadFileAsString(), "an earlier file");
             EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
                 << "a partial file was left behind";
         }
+    }
+
+    // A second signal close behind the first (timeout signals the tool, then its whole group)
+    // waits until the first has removed the temporary file: it never ends the tool before that.
+    TEST (HostProgramFullDisk, TwoSignalsAtOnceLeaveNothingBehind)
+    {
+        const ScratchFolder scratch, logs;
+        const auto file = scratch.getFile ("long.wav");
+
+        struct Case { const char* name; int first, second; bool secondToGroup; };
+        const Case cases[] = { { "SIGTERM, then SIGTERM to the group", SIGTERM, SIGTERM, true },
+                               { "SIGTERM, then SIGINT", SIGTERM, SIGINT, false },
+                               { "SIGHUP, then SIGQUIT", SIGHUP, SIGQUIT, false } };
+        int leftBehind = 0, rounds = 0;
+
+        for (int round = 0; round < 15; ++round)
+        {
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.name);
+                ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+                RenderUnderWay render (file, logs.getFile ("output.txt"), {}, refuseUnnamedFilesOnOneProcessor);
+                ASSERT_TRUE (render.isUnderWay (file)) << logs.getFile ("output.txt").loadFileAsString();
+
+                // The second signal at a different moment of the first one's handling each round.
+                render.host.signal (c.first, false);
+
+                for (const auto start = std::chrono::steady_clock::now();
+                     std::chrono::steady_clock::now() - start < std::chrono::microseconds (2 * round);)
+                {
+                }
+
+                render.host.signal (c.second, c.secondToGroup);
+                ASSERT_TRUE (render.host.waitForExit (30000));
+
+                ++rounds;
+                EXPECT_EQ (file.loadFileAsString(), "an earlier file");
+
+                if (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories) != 1)
+                {
+                    ++leftBehind;
+                    ADD_FAILURE() << "a partial file was left behind";
+
+                    for (const auto& f : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*.tmp"))
+                        f.deleteFile();
+                }
+            }
+        }
+
+        std::cout << "left behind after " << leftBehind << " of " << rounds << " pairs of signals" << std::endl;
     }
 }

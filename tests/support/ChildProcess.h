@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +64,53 @@ namespace ChildProcess
         constexpr gid_t nobodyGroup = 65534;
         constexpr uid_t nobody = 65534;
         return ::setgroups (0, nullptr) == 0 && ::setgid (nobodyGroup) == 0 && ::setuid (nobody) == 0;
+    }
+
+    /** A file system that refuses unnamed files (O_TMPFILE), as FAT, NFS or CIFS do: from now
+        on every open of this process and of the programs it runs that asks for one fails with
+        EOPNOTSUPP (a seccomp filter; no rights needed). Async-signal-safe: it may run between
+        fork and exec. */
+    inline bool refuseUnnamedFiles()
+    {
+       #if defined (__x86_64__)
+        constexpr auto architecture = AUDIT_ARCH_X86_64;
+       #elif defined (__aarch64__)
+        constexpr auto architecture = AUDIT_ARCH_AARCH64;
+       #else
+        return false;
+       #endif
+
+        // The flags are open's second argument and openat's third; the low 32 bits of each
+        // come first (little-endian). __O_TMPFILE is O_TMPFILE without O_DIRECTORY.
+        constexpr auto lowBitsOf = [] (int argument)
+        {
+            return static_cast<unsigned int> (offsetof (seccomp_data, args) + sizeof (__u64) * static_cast<size_t> (argument));
+        };
+
+        static sock_filter program[] = {
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, arch)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, lowBitsOf (2)),
+            BPF_JUMP (BPF_JMP | BPF_JA, 2, 0, 0),
+           #ifdef SYS_open
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 4),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, lowBitsOf (1)),
+           #else
+            BPF_JUMP (BPF_JMP | BPF_JA, 4, 0, 0),
+            BPF_JUMP (BPF_JMP | BPF_JA, 0, 0, 0),
+           #endif
+            BPF_STMT (BPF_ALU | BPF_AND | BPF_K, O_TMPFILE & ~O_DIRECTORY),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+
+        static sock_fprog filter { static_cast<unsigned short> (sizeof (program) / sizeof (program[0])), program };
+        return ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+            && ::syscall (SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
     }
 
     constexpr int setUpFailed = 99;

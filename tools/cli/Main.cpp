@@ -101,8 +101,9 @@ int main (int argc, char** argv)
     std::signal (SIGXFSZ, SIG_IGN);
     std::set_new_handler (outOfMemory);
 
-    // Before JUCE or the plug-in open a display connection.
-    X11Support::initialise ("qvextrel-host");
+    // Before JUCE or the plug-in open a display connection. A render cut short by the loss of
+    // the display leaves no unfinished output behind.
+    X11Support::initialise ("qvextrel-host", OutputFiles::removeWatchedFile);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

@@ -17,17 +17,53 @@ namespace OutputFiles
         char watchedPath[PATH_MAX] {};
         std::atomic<bool> watching { false };
 
-        const int interruptSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+        // Taken by the first ending (a signal or an abrupt exit): that one alone removes the
+        // file and ends the process; any other leaves that to it.
+        std::atomic<bool> ending { false };
 
+        // Every signal whose default action ends the process and that a handler can catch.
+        const int fixedEndingSignals[] = { SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                                           SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS };
+
+        template <typename Function>
+        void forEachEndingSignal (Function&& function)
+        {
+            for (auto signalNumber : fixedEndingSignals)
+                function (signalNumber);
+
+            for (auto signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+                function (signalNumber);
+        }
+
+        void unlinkWatchedFile() noexcept
+        {
+            if (watching.exchange (false))
+                ::unlink (watchedPath);
+        }
+
+        /** The one handler of every ending signal. All of them are blocked while it runs, so
+            that a second signal (timeout signals the process and then its group) waits in
+            this thread; one that reaches another thread meanwhile finds the work taken and
+            returns, leaving the first to end the process once the file is gone. */
         void removeAndRaise (int signalNumber)
         {
-            removeWatchedFile();
-            ::signal (signalNumber, SIG_DFL);
+            if (ending.exchange (true))
+                return;
+
+            unlinkWatchedFile();
+
+            struct sigaction defaultAction {};
+            defaultAction.sa_handler = SIG_DFL;
+            ::sigaction (signalNumber, &defaultAction, nullptr);
+
+            // Delivered as soon as the handler returns and the mask no longer holds it back.
             ::raise (signalNumber);
         }
 
         /** Handlers for the signals that would end the tool; a signal that the tool was started
-            ignoring (nohup) stays ignored. */
+            ignoring (nohup), that it ignores itself (SIGXFSZ) or that another handler holds
+            (a sanitizer's) stays as it is. */
         void installHandlers()
         {
             static bool installed = false;
@@ -37,18 +73,19 @@ namespace OutputFiles
 
             installed = true;
 
-            for (auto signalNumber : interruptSignals)
+            struct sigaction action {};
+            action.sa_handler = removeAndRaise;
+            action.sa_flags = SA_RESTART;
+            sigemptyset (&action.sa_mask);
+            forEachEndingSignal ([&] (int signalNumber) { sigaddset (&action.sa_mask, signalNumber); });
+
+            forEachEndingSignal ([&] (int signalNumber)
             {
                 struct sigaction current {};
 
-                if (::sigaction (signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-                    continue;
-
-                struct sigaction action {};
-                action.sa_handler = removeAndRaise;
-                sigemptyset (&action.sa_mask);
-                ::sigaction (signalNumber, &action, nullptr);
-            }
+                if (::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+                    ::sigaction (signalNumber, &action, nullptr);
+            });
         }
     }
 
@@ -56,11 +93,17 @@ namespace OutputFiles
     {
         errno = 0;
 
-        if (DurableFileWriter::write (file, data, numBytes))
-            return true;
+        // Watched as a render's output is, for a file system that refuses unnamed files.
+        DurableFileWriter::Stream stream;
+        auto written = stream.open (file);
+        watchTemporaryFile (stream.getTemporaryPath());
+        written = written && stream.write (data, numBytes) && stream.commit();
+        watchTemporaryFile ({});
 
-        error = describeFailure (file);
-        return false;
+        if (! written)
+            error = describeFailure (file);
+
+        return written;
     }
 
     juce::String describeFailure (const juce::File& file)
@@ -86,7 +129,11 @@ namespace OutputFiles
 
     void removeWatchedFile() noexcept
     {
-        if (watching.exchange (false))
-            ::unlink (watchedPath);
+        // A signal that came first ends the process once it has removed the file.
+        if (ending.exchange (true))
+            for (;;)
+                ::pause();
+
+        unlinkWatchedFile();
     }
 }

@@ -9,20 +9,24 @@ namespace OutputFiles
 {
     /** Replaces the file with these bytes through the plug-in's checked writer: every write and
         the flush to disk are checked, and a file that did not reach the disk completely (a full
-        disk, a file-size limit) is removed, leaving an earlier file of that name as it was.
-        False with a message when the file was not written. */
+        disk, a file-size limit, the tool ended meanwhile) is removed, leaving an earlier file of
+        that name as it was. False with a message when the file was not written. */
     bool write (const juce::File& file, const void* data, size_t numBytes, juce::String& error);
 
     /** The message for a file that was not written, with the reason that errno holds ("File
         too large", "No space left on device"). */
     juce::String describeFailure (const juce::File& file);
 
-    /** While a file is written piece by piece, its temporary file is watched: when the tool is
-        interrupted (SIGINT, SIGTERM, SIGHUP, SIGQUIT) the file is removed before the signal ends
-        the tool as it would have. One file at a time; an empty path stops watching. */
+    /** While a file is written piece by piece, its temporary file is watched: when a signal
+        ends the tool (any whose default action ends a process and that can be caught: SIGINT,
+        SIGTERM, SIGUSR1, SIGPIPE, ...), the file is removed before the signal ends the tool as
+        it would have. One file at a time; an empty path stops watching. A path where no file
+        is (yet) is harmless: the file written has no name until it is complete where the file
+        system allows it. */
     void watchTemporaryFile (const std::string& path);
 
-    /** Removes the watched temporary file now, for a tool that ends abruptly (out of memory).
+    /** Removes the watched temporary file now, for a tool that is about to end abruptly (out of
+        memory, the X display lost); when a signal is already ending the tool, waits for it.
         Async-signal-safe. */
     void removeWatchedFile() noexcept;
 }

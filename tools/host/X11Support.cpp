@@ -38,13 +38,18 @@ namespace X11Support
         }
 
         const char* lostDisplayProgram = nullptr;
+        void (*beforeLostDisplayEnds)() noexcept = nullptr;
 
         // Xlib calls this once a connection is broken, on whichever thread found it; the process
         // must end here (Xlib ends it when this returns). It ends at once, as the plug-in's
         // threads may still be running: no destructor of the process's runs (the private home
-        // has a watcher of its own, and files are written whole or not at all).
+        // has a watcher of its own, and files are written whole or not at all: the caller's
+        // beforeEnding removes one that is being written).
         [[noreturn]] int reportLostDisplay (Display* display)
         {
+            if (beforeLostDisplayEnds != nullptr)
+                beforeLostDisplayEnds();
+
             std::fprintf (stderr, "%s: lost the X display \"%s\" (the X server ended or closed the connection): "
                                   "the run ends here\n",
                           lostDisplayProgram, display != nullptr ? DisplayString (display) : "");
@@ -93,7 +98,7 @@ namespace X11Support
         return nullptr;
     }
 
-    void initialise (const char* programName)
+    void initialise (const char* programName, void (*beforeEnding)() noexcept)
     {
         XInitThreads();
         XSetErrorHandler (reportError);
@@ -101,6 +106,7 @@ namespace X11Support
         if (programName != nullptr)
         {
             lostDisplayProgram = programName;
+            beforeLostDisplayEnds = beforeEnding;
             XSetIOErrorHandler (reportLostDisplay);
         }
     }

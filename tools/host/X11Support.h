@@ -12,8 +12,9 @@ namespace X11Support
     /** Call at the very start of main, before anything opens a display connection. With a
         program name, a lost connection to the display (the X server ended, or dropped the
         connection) ends the process with a message of the program's own, as Xlib would end it
-        with its own message. */
-    void initialise (const char* programName = nullptr);
+        with its own message; beforeEnding, when given, runs first (async-signal-safe calls
+        only: the process ends at once, whatever its other threads are doing). */
+    void initialise (const char* programName = nullptr, void (*beforeEnding)() noexcept = nullptr);
 
     /** A connection to the display, to be closed with XCloseDisplay, opened with a short retry:
         a busy virtual server refuses one now and then. Null without a display. */
