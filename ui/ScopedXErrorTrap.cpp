@@ -6,6 +6,7 @@
 
  #include <array>
  #include <atomic>
+ #include <dlfcn.h>
  #include <mutex>
  #include <thread>
 
@@ -83,6 +84,12 @@ private:
     // Until the handler found is stored (just after the swap), the handler waits for it.
     void install()
     {
+        if (! keptLoaded)
+        {
+            keepLibraryLoaded();
+            keptLoaded = true;
+        }
+
         findingHandler = true;
 
         // Our own handler comes back when someone who chained to it put it back: the one it
@@ -99,6 +106,21 @@ private:
     {
         if (auto* replaced = XSetErrorHandler (handlerFound); replaced != handleError)
             XSetErrorHandler (replaced);
+    }
+
+    /*  Once installed, the handler may stay after the last trap: a host's own trap that saved it
+        and ends after ours puts it back (GDK's does). So the shared library that holds it is
+        never unloaded from then on, or the host's next X error would jump into unmapped code.
+        A module that never installs it (a host scanning plug-ins) is still unloaded when its
+        host closes it. Linked into a program, the name found is the program's, and RTLD_NOLOAD
+        loads nothing.
+    */
+    static void keepLibraryLoaded()
+    {
+        Dl_info library {};
+
+        if (dladdr (reinterpret_cast<void*> (&handleError), &library) != 0 && library.dli_fname != nullptr)
+            dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
 
     // A handler installed during a trap that passes errors on to this one still does after the
@@ -126,6 +148,7 @@ private:
     std::mutex mutex;
     std::array<Entry, 16> entries;
     int numTraps = 0;                                       // guarded by the lock
+    bool keptLoaded = false;                                // guarded by the lock
     std::atomic<bool> findingHandler { false };
     std::atomic<XErrorHandler> handlerFound { nullptr };    // never ours; kept after the last trap
 };
