@@ -7,6 +7,7 @@
  #include <array>
  #include <atomic>
  #include <dlfcn.h>
+ #include <link.h>
  #include <mutex>
  #include <thread>
 
@@ -112,15 +113,24 @@ private:
         and ends after ours puts it back (GDK's does). So the shared library that holds it is
         never unloaded from then on, or the host's next X error would jump into unmapped code.
         A module that never installs it (a host scanning plug-ins) is still unloaded when its
-        host closes it. Linked into a program, the name found is the program's, and RTLD_NOLOAD
-        loads nothing.
+        host closes it. Linked into a program there is nothing to do: a program is never
+        unloaded (glibc names it by its argv[0] in dladdr, which dlopen would search for as a
+        library; its link map has no name).
     */
     static void keepLibraryLoaded()
     {
-        Dl_info library {};
+        const auto* const address = reinterpret_cast<void*> (&handleError);
+        Dl_info symbol {};
+       #if defined (__GLIBC__)
+        link_map* object = nullptr;
+        const auto* name = dladdr1 (address, &symbol, reinterpret_cast<void**> (&object), RTLD_DL_LINKMAP) != 0
+                             && object != nullptr ? object->l_name : nullptr;
+       #else
+        const auto* name = dladdr (address, &symbol) != 0 ? symbol.dli_fname : nullptr;
+       #endif
 
-        if (dladdr (reinterpret_cast<void*> (&handleError), &library) != 0 && library.dli_fname != nullptr)
-            dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (name != nullptr && *name != 0)
+            dlopen (name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
 
     // A handler installed during a trap that passes errors on to this one still does after the
