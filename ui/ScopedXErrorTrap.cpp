@@ -6,6 +6,8 @@
 
  #include <array>
  #include <atomic>
+ #include <dlfcn.h>
+ #include <link.h>
  #include <mutex>
  #include <thread>
 
@@ -83,6 +85,12 @@ private:
     // Until the handler found is stored (just after the swap), the handler waits for it.
     void install()
     {
+        if (! keptLoaded)
+        {
+            keepLibraryLoaded();
+            keptLoaded = true;
+        }
+
         findingHandler = true;
 
         // Our own handler comes back when someone who chained to it put it back: the one it
@@ -99,6 +107,30 @@ private:
     {
         if (auto* replaced = XSetErrorHandler (handlerFound); replaced != handleError)
             XSetErrorHandler (replaced);
+    }
+
+    /*  Once installed, the handler may stay after the last trap: a host's own trap that saved it
+        and ends after ours puts it back (GDK's does). So the shared library that holds it is
+        never unloaded from then on, or the host's next X error would jump into unmapped code.
+        A module that never installs it (a host scanning plug-ins) is still unloaded when its
+        host closes it. Linked into a program there is nothing to do: a program is never
+        unloaded (glibc names it by its argv[0] in dladdr, which dlopen would search for as a
+        library; its link map has no name).
+    */
+    static void keepLibraryLoaded()
+    {
+        const auto* const address = reinterpret_cast<void*> (&handleError);
+        Dl_info symbol {};
+       #if defined (__GLIBC__)
+        link_map* object = nullptr;
+        const auto* name = dladdr1 (address, &symbol, reinterpret_cast<void**> (&object), RTLD_DL_LINKMAP) != 0
+                             && object != nullptr ? object->l_name : nullptr;
+       #else
+        const auto* name = dladdr (address, &symbol) != 0 ? symbol.dli_fname : nullptr;
+       #endif
+
+        if (name != nullptr && *name != 0)
+            dlopen (name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
 
     // A handler installed during a trap that passes errors on to this one still does after the
@@ -126,6 +158,7 @@ private:
     std::mutex mutex;
     std::array<Entry, 16> entries;
     int numTraps = 0;                                       // guarded by the lock
+    bool keptLoaded = false;                                // guarded by the lock
     std::atomic<bool> findingHandler { false };
     std::atomic<XErrorHandler> handlerFound { nullptr };    // never ours; kept after the last trap
 };

@@ -15,7 +15,9 @@ struct _XDisplay;
     it ignores the errors of the connections in the registry, whichever thread reads them, and
     passes those of any other connection (the host's own) on to the handler that the first trap
     found in place. When the last trap ends, that handler is put back only if the plug-in's is
-    still the one installed: a handler that someone else installed meanwhile stays.
+    still the one installed: a handler that someone else installed meanwhile stays. As such a
+    handler may put the plug-in's back later, with no trap left, the shared library holding the
+    plug-in's handler stays loaded once the handler has been installed.
 
     Xlib reports an error when it reads the server's answer: within the call for a request that
     waits for a reply, at a later read for one that was only queued. A trap that ends with sync

@@ -24,9 +24,14 @@ namespace
     }
 }
 
+juce::File RawVst3Host::getModuleLibrary (const juce::File& bundle)
+{
+    return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
+
 RawVst3Host::RawVst3Host (const juce::File& bundle)
 {
-    const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const auto library = getModuleLibrary (bundle);
     module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
 
     if (module == nullptr)

@@ -20,6 +20,9 @@ public:
     /** Releases whatever is still held (disconnected and terminated first) and the module. */
     ~RawVst3Host();
 
+    /** The shared library inside the bundle that the host loads. */
+    static juce::File getModuleLibrary (const juce::File& bundle);
+
     /** Empty when the instance is ready. */
     const juce::String& getError() const noexcept           { return error; }
 

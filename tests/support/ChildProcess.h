@@ -17,8 +17,9 @@
 #include <unistd.h>
 
 /** Runs a piece of a test in a forked child, for conditions that must not touch the test
-    program itself: a file-size limit, or the rights of an ordinary user. The child reports
-    through its exit code; gtest assertions belong in the parent. */
+    program itself: a file-size limit, the rights of an ordinary user, or a crash to report. The
+    child reports through its exit code; gtest assertions belong in the parent (or in a test
+    program that the child starts afresh). */
 namespace ChildProcess
 {
     /** The child's exit code, or -1 when it did not exit normally. peakKilobytes, when given,
