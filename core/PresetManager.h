@@ -22,8 +22,8 @@ struct PresetEntry
     A parameter counts as changed once it holds another value than it held at the last load,
     save or "Init" (or when the manager was made), compared as the parameter reports it, after
     its own rounding: hosts write back values the plug-in already holds, often ones that only
-    its step rounds to the held value. A change stays marked until the next load or save, even
-    when the parameter returns to the preset's value. */
+    its step rounds to the held value. A change stays marked until the next load, save or "Init",
+    even when the parameter returns to the preset's value. */
 class PresetManager final : private juce::AudioProcessorParameter::Listener
 {
 public:
