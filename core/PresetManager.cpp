@@ -57,7 +57,8 @@ namespace
 
 //==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
-    : parameters (parameterTree)
+    : parameters (parameterTree),
+      presetValues (std::make_unique<std::atomic<float>[]> ((size_t) parameterTree.processor.getParameters().size()))
 {
     if (const auto base = UserFolders::findApplicationDataFolder(); base != juce::File())
     {
@@ -66,6 +67,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
     }
 
     snapshot = createDefaultDisplayState();
+    rememberParameterValues();
 
     for (auto* parameter : parameters.processor.getParameters())
         parameter->addListener (this);
@@ -93,7 +95,24 @@ juce::ValueTree PresetManager::createDefaultDisplayState()
 }
 
 //==============================================================================
-void PresetManager::parameterValueChanged (int, float)    { modified = true; }
+void PresetManager::rememberParameterValues()
+{
+    const auto& all = parameters.processor.getParameters();
+
+    for (int i = 0; i < all.size(); ++i)
+        presetValues[(size_t) i] = all.getUnchecked (i)->getValue();
+}
+
+void PresetManager::parameterValueChanged (int parameterIndex, float)
+{
+    // The value written is the host's; the parameter's own value is what it made of it.
+    const auto& all = parameters.processor.getParameters();
+
+    if (! juce::isPositiveAndBelow (parameterIndex, all.size())
+        || all.getUnchecked (parameterIndex)->getValue() != presetValues[(size_t) parameterIndex].load())
+        modified = true;
+}
+
 void PresetManager::parameterGestureChanged (int, bool)   {}
 
 bool PresetManager::isModified() const
@@ -173,6 +192,7 @@ bool PresetManager::loadPreset (const PresetEntry& entry)
     // A copy: ValueTrees share their data, and the editor may keep and change what it is given.
     snapshot = display.createCopy();
     currentPresetName = entry.name;
+    rememberParameterValues();
     modified = false;
     return applied;
 }
@@ -190,6 +210,7 @@ void PresetManager::loadInit()
 
     currentPresetName = "Init";
     snapshot = display.createCopy();
+    rememberParameterValues();
     modified = false;
 }
 
@@ -227,6 +248,7 @@ bool PresetManager::savePreset (const juce::String& name)
 
     currentPresetName = trimmed;
     snapshot = display.createCopy();
+    rememberParameterValues();
     modified = false;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 /** One preset file of the preset folder. */
 struct PresetEntry
@@ -16,7 +17,13 @@ struct PresetEntry
     built-in "Init" preset, and tells whether the parameters or the display state differ from the
     last preset loaded or saved. Lives with the editor; everything but the parameter callback runs
     on the message thread. The display state lives in the editor's views, which the manager
-    reaches through the two callbacks the editor assigns. */
+    reaches through the two callbacks the editor assigns.
+
+    A parameter counts as changed once it holds another value than it held at the last load,
+    save or "Init" (or when the manager was made), compared as the parameter reports it, after
+    its own rounding: hosts write back values the plug-in already holds, often ones that only
+    its step rounds to the held value. A change stays marked until the next load, save or "Init",
+    even when the parameter returns to the preset's value. */
 class PresetManager final : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -55,12 +62,17 @@ private:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     juce::ValueTree getCurrentDisplayState() const;
+    void rememberParameterValues();
     bool isInPresetFolder (const juce::File& file) const;
 
     juce::AudioProcessorValueTreeState& parameters;
     juce::String currentPresetName { "Init" };
     juce::File presetDirectory;
     std::atomic<bool> modified { false };
+
+    /** Each parameter's normalised value at the last load, save or "Init", by parameter index;
+        read on whichever thread changes a parameter. */
+    const std::unique_ptr<std::atomic<float>[]> presetValues;
     juce::ValueTree snapshot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -4,12 +4,14 @@
 #include "core/PresetManager.h"
 #include "ChildProcess.h"
 #include "FileWriteScenarios.h"
+#include "MessageLoop.h"
 #include "TemporaryHome.h"
 #include "ParameterTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -557,6 +559,77 @@ TEST_F (PresetManagerTest, ModifiedMarkFollowsParametersAndDisplayState)
     manager.loadInit();
     manager.getDisplayState = nullptr;
     EXPECT_FALSE (manager.isModified());
+}
+
+// Hosts write values the plug-in already holds: Ardour sends its own copy of a value through the
+// edit controller and the audio thread's parameter queue, and JUCE passes on any value that is
+// not bit for bit the one the parameter reports, though the parameter's step rounds it back to
+// the value it holds. Only a write that leaves a parameter at another value than the preset's
+// marks the preset modified; a host writing in between from the message thread or the audio
+// thread makes no difference, nor whether the preset was "Init" or a loaded one.
+TEST_F (PresetManagerTest, OnlyWritesThatChangeAValueMarkThePresetModified)
+{
+    struct WriteCase
+    {
+        const char* what;
+        const char* id;
+        float (*written) (float held);  // the normalised value written, from the one held
+        bool marks;
+    };
+
+    const auto switchRoundsBack = [] (float held) { return held >= 0.5f ? 0.7f : 0.3f; };
+    const WriteCase cases[] = {
+        { "Gain: the value it holds",                         ParameterIDs::gain, [] (float held) { return held; }, false },
+        { "Gain: a value its 0.1 dB step rounds to it",      ParameterIDs::gain, [] (float held) { return held + 0.0004f; }, false },
+        { "Gain: the next step",                              ParameterIDs::gain, [] (float held) { return held + 0.1f / 72.0f; }, true },
+        { "Dry/Wet: a value its 1 % step rounds to it",      ParameterIDs::dryWet, [] (float held) { return held - 0.003f; }, false },
+        { "Dry/Wet: a real change",                           ParameterIDs::dryWet, [] (float) { return 0.25f; }, true },
+        { "Transient Length: rounds to its 0.1 ms step",      ParameterIDs::transientLength, [] (float held) { return held + 0.003f; }, false },
+        { "Transient Length: a real change",                  ParameterIDs::transientLength, [] (float held) { return held + 0.2f; }, true },
+        { "Bypass: a value that rounds to what it holds",     ParameterIDs::bypass, switchRoundsBack, false },
+        { "mid: a value that rounds to what it holds",        ParameterIDs::outputPrimaryEnable, switchRoundsBack, false },
+        { "Side: switched over",                              ParameterIDs::outputSecondaryEnable, [] (float held) { return 1.0f - held; }, true },
+    };
+
+    // A preset away from the defaults, Gain on a step whose normalised value no float write of
+    // the host's own copy hits exactly (-35.1 dB, as Ardour showed it).
+    writePresetFile ("Away", "<Preset><Parameters><PARAM id=\"gain\" value=\"-35.1\"/>"
+                             "<PARAM id=\"dryWet\" value=\"40.0\"/><PARAM id=\"transientLength\" value=\"2.3\"/>"
+                             "<PARAM id=\"bypass\" value=\"1.0\"/><PARAM id=\"outputPrimaryEnable\" value=\"0.0\"/>"
+                             "</Parameters></Preset>");
+
+    for (const auto loaded : { false, true })
+    {
+        for (const auto fromAudioThread : { false, true })
+        {
+            for (const auto& c : cases)
+            {
+                qVextrelAudioProcessor freshProcessor;
+                PresetManager presets (freshProcessor.parameters);
+
+                if (loaded)
+                {
+                    ASSERT_TRUE (presets.loadPreset ({ "Away", presetFile ("Away") }));
+                }
+
+                auto* parameter = freshProcessor.parameters.getParameter (c.id);
+                const auto value = c.written (parameter->getValue());
+                const auto write = [parameter, value] { parameter->setValueNotifyingHost (value); };
+
+                if (fromAudioThread)
+                    std::thread (write).join();
+                else
+                    write();
+
+                // A switch that rounds a write on the message thread announces its value again.
+                testing_helpers::pumpMessages (20);
+
+                EXPECT_EQ (presets.isModified(), c.marks)
+                    << c.what << (loaded ? ", after a preset load" : ", from Init")
+                    << (fromAudioThread ? ", written on another thread" : ", written on the message thread");
+            }
+        }
+    }
 }
 
 // Without a home folder JUCE would name an application-data folder under the root: the manager
