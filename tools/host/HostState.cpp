@@ -104,12 +104,14 @@ namespace HostState
     bool isHostState (const juce::MemoryBlock& data)
     {
         const auto xml = readHead (data);
-        juce::MemoryBlock controller;
+
+        if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
+            return false;
 
         // JUCE's hosting decodes the controller's part too when it restores the state.
-        return xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr
-            && (xml->getChildByName ("IEditController") == nullptr
-                || decodeBase64 (*xml->getChildByName ("IEditController"), controller));
+        const auto* controllerPart = xml->getChildByName ("IEditController");
+        juce::MemoryBlock controller;
+        return controllerPart == nullptr || decodeBase64 (*controllerPart, controller);
     }
 
     ComponentState readComponentState (const juce::MemoryBlock& hostState)
