@@ -8,9 +8,6 @@ namespace PluginState
 {
     namespace
     {
-        // JUCE's binary XML: a magic number, the text length, then the UTF-8 text.
-        constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-
         /** True for a decimal number as JUCE writes parameter values ("-6.0", "2.5e-07") whose
             value is finite as a float. Anything else ("nan", "inf", words, exponents of many
             digits, which JUCE's reader overflows on) is not used. */
@@ -95,23 +92,7 @@ namespace PluginState
 
     std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     {
-        // What juce::AudioProcessor::getXmlFromBinary reads (JUCE writes UTF-8 text), parsed
-        // with the safe parser.
-        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-            return {};
-
-        const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
-        if (textLength <= 0)
-            return {};
-
-        const auto* text = static_cast<const char*> (data) + 8;
-        const auto length = juce::jmin (sizeInBytes - 8, textLength);
-
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
-            return {};
-
-        return SafeXml::parse (juce::String::fromUTF8 (text, length));
+        return SafeXml::parseBinary (data, sizeInBytes);
     }
 
     juce::ValueTree findDisplaySettings (const juce::ValueTree& state)

@@ -30,7 +30,8 @@ namespace SafeXml
         class DocumentChecker
         {
         public:
-            explicit DocumentChecker (const juce::String& text) : p (text.getCharPointer()) {}
+            DocumentChecker (const juce::String& text, const Limits& limitsToUse)
+                : p (text.getCharPointer()), limits (limitsToUse) {}
 
             bool check()
             {
@@ -133,22 +134,16 @@ namespace SafeXml
                 return code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
             }
 
-            bool attributeValue()
+            /** Characters up to the end character (not consumed), references checked; false at
+                the end of the text or at a '<' first. */
+            bool characterData (juce::juce_wchar end)
             {
-                const auto quote = *p;
-
-                if (quote != '"' && quote != '\'')
-                    return false;
-
-                for (++p;;)
+                for (;;)
                 {
                     const auto c = *p;
 
-                    if (c == quote)
-                    {
-                        ++p;
+                    if (c == end)
                         return true;
-                    }
 
                     if (c == 0 || c == '<')
                         return false;
@@ -165,12 +160,29 @@ namespace SafeXml
                 }
             }
 
-            bool element (int depth)
+            bool attributeValue()
             {
-                if (depth > maxDepth)
+                const auto quote = *p;
+
+                if (quote != '"' && quote != '\'')
                     return false;
 
                 ++p;
+
+                if (! characterData (quote))
+                    return false;
+
+                ++p;
+                return true;
+            }
+
+            bool element (int depth)
+            {
+                if (depth > limits.depth || ++elements > limits.elements)
+                    return false;
+
+                ++p;
+                int attributesHere = 0;
 
                 if (! name())
                     return false;
@@ -192,7 +204,8 @@ namespace SafeXml
                         return content (depth);
                     }
 
-                    if (! spaced || ! name())
+                    if (! spaced || ++attributesHere > limits.attributesPerElement
+                        || ++attributes > limits.attributes || ! name())
                         return false;
 
                     skipSpace();
@@ -208,13 +221,23 @@ namespace SafeXml
                 }
             }
 
-            /** Child elements up to the closing tag; text between them is refused. */
+            /** Child elements up to the closing tag; text between them is refused unless the
+                limits allow it. */
             bool content (int depth)
             {
                 for (;;)
                 {
-                    if (! skipMisc() || *p != '<')
+                    if (! skipMisc())
                         return false;
+
+                    if (*p != '<')
+                    {
+                        // Stops at the next '<' (or fails at the end): at least one character read.
+                        if (! limits.text || ! characterData ('<'))
+                            return false;
+
+                        continue;
+                    }
 
                     if (startsWith ("</"))
                     {
@@ -238,12 +261,14 @@ namespace SafeXml
             }
 
             juce::String::CharPointerType p;
+            const Limits limits;
+            int elements = 0, attributes = 0;
         };
     }
 
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits)
     {
-        if (! DocumentChecker (text).check())
+        if (! DocumentChecker (text, limits).check())
             return {};
 
         return juce::parseXML (text);
@@ -265,5 +290,27 @@ namespace SafeXml
             return {};
 
         return parse (juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize())));
+    }
+
+    std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes, const Limits& limits)
+    {
+        // JUCE's binary XML: this mark, the text's length, then the UTF-8 text.
+        constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+            return {};
+
+        const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+        if (textLength <= 0)
+            return {};
+
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto length = juce::jmin (sizeInBytes - 8, textLength);
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        return parse (juce::String::fromUTF8 (text, length), limits);
     }
 }

@@ -9,25 +9,28 @@
 namespace
 {
     /** Calls visit for every character of a JSON text that lies outside strings (an opening
-        quote included), until visit returns true; true when it did. */
+        quote included), until visit returns true; true when it did. Strings are quoted as JUCE's
+        parser takes them: in double quotes, or, as values, in single quotes. */
     template <typename Visit>
     bool scanOutsideStrings (const juce::String& text, Visit&& visit)
     {
-        bool inString = false, escaped = false;
+        juce::juce_wchar quote = 0;
+        bool escaped = false;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;
 
-            if (inString)
+            if (quote != 0)
             {
                 if (escaped)         escaped = false;
                 else if (c == '\\')  escaped = true;
-                else if (c == '"')   inString = false;
+                else if (c == quote) quote = 0;
                 continue;
             }
 
-            inString = (c == '"');
+            if (c == '"' || c == '\'')
+                quote = c;
 
             if (visit (c))
                 return true;
@@ -162,12 +165,26 @@ namespace TargetCurveFile
         });
     }
 
+    bool hasTooManyItems (const juce::String& text)
+    {
+        // Every key that JUCE's parser keeps is followed by a colon, and every value but the
+        // first of an array or object follows a comma.
+        int keys = 0, separators = 0;
+
+        return scanOutsideStrings (text, [&] (juce::juce_wchar c)
+        {
+            return (c == ':' && ++keys > maxKeys) || (c == ',' && ++separators > maxValues);
+        });
+    }
+
     bool parse (const juce::String& text, Curve& result)
     {
-        // The parser recurses per nesting level and overflows int64 on long literals: check first.
+        // The parser recurses per nesting level, overflows int64 on long literals and takes time
+        // that grows with the square of the number of keys: check first.
         if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes
              || nestingDepth (text, maxNesting) > maxNesting
-             || hasOverlongInteger (text))
+             || hasOverlongInteger (text)
+             || hasTooManyItems (text))
             return false;
 
         const auto root = juce::JSON::parse (text);

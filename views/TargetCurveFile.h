@@ -8,14 +8,20 @@
     curves, one value per FFT bin, and the analysis settings they were made with.
 
     Files come from anywhere, so the reader checks the text before JUCE's recursive parser sees
-    it (size, nesting, integer literals it would overflow) and every value after: integers
-    must be whole and in range, levels finite and within +-1000 dB. */
+    it (size, nesting, integer literals it would overflow, the counts of keys and values) and
+    every value after: integers must be whole and in range, levels finite and within +-1000 dB. */
 namespace TargetCurveFile
 {
     constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
     constexpr int maxNesting = 4;           // a valid file nests two deep: the object and its arrays
     constexpr int maxBins = 65536;
     constexpr double maxAbsDb = 1000.0;
+
+    /** A valid file holds 12 keys and 2 * numBins + 10 values (131082 at most). Every key goes
+        into JUCE's process-wide pool of names, one insert into a sorted array each, and into
+        its object by a linear search: the counts are bounded, with ample room, before parsing. */
+    constexpr int maxKeys = 256;
+    constexpr int maxValues = 4 * maxBins;
 
     /** What the file records beside the curves. */
     struct Settings
@@ -55,6 +61,10 @@ namespace TargetCurveFile
     /** True when a number in the text starts with more integer digits than JUCE's parser can
         hold without overflowing (it would wrap to an arbitrary, possibly valid, value). */
     bool hasOverlongInteger (const juce::String& text);
+
+    /** True when the text holds more object keys than maxKeys or more values than maxValues
+        (counted up to the first one over, outside strings). */
+    bool hasTooManyItems (const juce::String& text);
 
     /** The file a picked name is saved as: its own name when it ends in .json (any case),
         else the name with its extension replaced by .json. */

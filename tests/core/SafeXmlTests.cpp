@@ -8,6 +8,28 @@ namespace
     {
         return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
     }
+
+    /** An empty element with that many attributes of distinct names. */
+    juce::String withAttributes (int count)
+    {
+        juce::String text ("<e");
+
+        for (int i = 0; i < count; ++i)
+            text << " n" << i << "=\"\"";
+
+        return text + "/>";
+    }
+
+    /** A root with rootAttributes attributes holding that many elements of attributesEach each. */
+    juce::String document (int children, int attributesEach, int rootAttributes = 0)
+    {
+        auto text = withAttributes (rootAttributes).dropLastCharacters (2) + ">";
+
+        for (int i = 0; i < children; ++i)
+            text << withAttributes (attributesEach);
+
+        return text + "</e>";
+    }
 }
 
 TEST (SafeXml, AcceptsThePlainFormTheRestOfTheCodeWrites)
@@ -69,6 +91,59 @@ TEST (SafeXml, RefusesEverythingElse)
     // Nesting deeper than the limit is refused, far below what would exhaust a thread's stack.
     EXPECT_EQ (SafeXml::parse (nested (SafeXml::maxDepth + 1)), nullptr);
     EXPECT_EQ (SafeXml::parse (nested (100000)), nullptr);
+}
+
+// JUCE interns every attribute name in a sorted pool, in time that grows with the square of their
+// number: documents holding far more than the plug-in writes are refused before it parses them.
+TEST (SafeXml, CountsOfElementsAndAttributesAreLimited)
+{
+    using namespace SafeXml;
+    const auto perElement = maxAttributesPerElement;
+    const auto elementsForAll = maxAttributes / perElement;
+
+    struct Case { const char* what; juce::String text; bool accepted; };
+
+    const Case cases[] {
+        { "attributes of one element at the limit", withAttributes (perElement),                      true },
+        { "attributes of one element over it",      withAttributes (perElement + 1),                  false },
+        { "attributes in all at the limit",         document (elementsForAll, perElement),            true },
+        { "attributes in all over it",              document (elementsForAll, perElement, 1),         false },
+        { "elements in all at the limit",           document (maxElements - 1, 0),                    true },
+        { "elements in all over it",                document (maxElements, 0),                        false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (parse (c.text) != nullptr, c.accepted);
+    }
+}
+
+// The option for documents of others that carry text (a host's state): text is read, its
+// references checked; everything else is refused as without it, and the defaults refuse text.
+TEST (SafeXml, TextIsReadOnlyWhereTheLimitsAllowIt)
+{
+    SafeXml::Limits withText;
+    withText.text = true;
+
+    struct Case { const char* text; bool accepted; };
+
+    const Case cases[] {
+        { "<a>419.VMjLg3U+..</a>",                   true },
+        { "<a> x <b>y</b> &amp;&#65; <!-- c --> z</a>", true },
+        { "<a>&unknown;</a>",                        false },
+        { "<a>&#0;</a>",                             false },
+        { "<a>text",                                 false },
+        { "<a><![CDATA[x]]></a>",                    false },
+        { "<a><!DOCTYPE a></a>",                     false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (SafeXml::parse (c.text, withText) != nullptr, c.accepted);
+        EXPECT_EQ (SafeXml::parse (c.text), nullptr);
+    }
 }
 
 TEST (SafeXml, FilesAreReadUpToTheSizeLimit)

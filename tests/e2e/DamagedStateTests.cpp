@@ -291,6 +291,45 @@ namespace
         return {};
     }
 
+    /** A state of the plug-in's own form (its binary XML) whose parameter element carries 280000
+        attributes of distinct names in descending order: JUCE puts each new name into one sorted
+        pool (an insert at the front, every time), which took 7.4 s on the host's thread. The
+        plug-in refuses it before parsing, as damage; the bound is generous for a slow machine. */
+    juce::String feedManyAttributeNames (Session& session)
+    {
+        constexpr int numNames = 280000;
+        juce::MemoryOutputStream text;
+        text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState version=\"1\"><Parameters><PARAM";
+
+        for (int i = numNames; --i >= 0;)
+            text << " n" << juce::String (i).paddedLeft ('0', 6) << "=\"\"";
+
+        text << " id=\"gain\" value=\"0.0\"/></Parameters></PluginState>";
+
+        // What juce::AudioProcessor::copyXmlToBinary writes: a mark, the text's length, the text.
+        juce::MemoryBlock state;
+        state.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.getDataSize()));
+        state.append (&length, 4);
+        state.append (text.getData(), text.getDataSize());
+
+        session.moveParameters();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        session.load (state);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        std::fprintf (stderr, "a state of %d attribute names (%zu bytes) refused in %.1f ms\n", numNames, state.getSize(), elapsed);
+
+        juce::String problems;
+
+        if (elapsed > 1000.0)
+            problems << "a state of " << numNames << " attribute names took " << elapsed << " ms\n";
+
+        if (std::abs (session.host.getController()->getParamNormalized (*session.parameters.gain) - 0.75) > 1.0e-6)
+            problems << "a state of " << numNames << " attribute names was read\n";
+
+        return problems;
+    }
+
     /** Runs in the child: saves the good state, feeds the damaged states, then moves both
         parameters and restores the good state. Exits with 0 when nothing went wrong and both
         values came back. */
@@ -359,5 +398,10 @@ namespace
     TEST (DamagedState, CutAtAnyLengthNeitherCrashesNorKeepsAGoodStateFromLoading)
     {
         expectSurvivesAndRestores (feedCutStates);
+    }
+
+    TEST (DamagedState, ManyDistinctAttributeNamesAreRefusedQuicklyAndAGoodStateStillLoads)
+    {
+        expectSurvivesAndRestores (feedManyAttributeNames);
     }
 }

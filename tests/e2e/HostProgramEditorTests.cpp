@@ -118,6 +118,29 @@ namespace
         settings.deleteFile();
     }
 
+    // --size copies the user's settings with the size changed; the settings are read as the
+    // plug-in reads them, so a file it would refuse (400000 nested elements, which JUCE's
+    // recursive parser did not survive) is replaced in the copy by one that holds the size.
+    TEST (HostProgramEditor, SizeOverASettingsFileThePluginRefusesOpensTheWindow)
+    {
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        const auto settings = ScopedEditorSize::getSettingsFile();
+        settings.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 400000)
+                                               + juce::String::repeatedString ("</a>", 400000) + "</PROPERTIES>"));
+        const auto settingsTime = settings.getLastModificationTime();
+
+        const auto file = getOutputFolder().getChildFile ("e2e-host-program-editor-refused-settings.png");
+        const auto result = runHost ({ "editor", bundlePath(), "--output", file.getFullPathName(), "--size", "1200x700" });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("Wrote a 1200 x 700 snapshot")) << result.output;
+        EXPECT_EQ (settings.getLastModificationTime(), settingsTime);
+
+        settings.deleteFile();
+    }
+
     // On a screen exactly the window's size the pointer has no place outside the window (Xvfb
     // starts it at the screen's centre, over the plot): the snapshot still shows the window at
     // rest, as on a larger screen.

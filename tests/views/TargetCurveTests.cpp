@@ -57,6 +57,23 @@ namespace
         return settings;
     }
 
+    /** count unknown keys, each with the value 0, to put into a file. */
+    juce::String extraKeys (int count)
+    {
+        juce::String text;
+
+        for (int i = count; --i >= 0;)
+            text << "\"k" << i << "\": 0, ";
+
+        return text;
+    }
+
+    /** An unknown array of that many values, to put into a file. */
+    juce::String extraValues (int count)
+    {
+        return "\"pad\": [" + juce::String::repeatedString ("0,", count - 1) + "0], ";
+    }
+
     /** A valid file's text with numBins bins, in which one fragment can be replaced. */
     juce::String smallFile (int numBins = 3)
     {
@@ -187,6 +204,11 @@ TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
         { "sampleRate missing",       valid.replace ("\"sampleRate\": 48000,", "") },
         { "nesting of 5",             valid.replace ("\"version\": 1,", "\"deep\": [[[[1]]]],") },
         { "a million [",              juce::String::repeatedString ("[", 1000000) },
+        { "nesting of 5 after a \" in single quotes", valid.replace ("\"version\": 1,", "\"quote\": '\"', \"deep\": [[[[1]]]],") },
+        { "keys over the limit",      valid.replace ("\"version\": 1,", extraKeys (TargetCurveFile::maxKeys - 5)) },
+        { "keys over it after a \" in single quotes", valid.replace ("\"version\": 1,", "\"quote\": '\"', "
+                                                                      + extraKeys (TargetCurveFile::maxKeys - 6)) },
+        { "values over the limit",    valid.replace ("\"version\": 1,", extraValues (TargetCurveFile::maxValues - 8)) },
         { "over 4 MiB",               valid.replace ("\"version\": 1,", "\"version\": 1," + juce::String::repeatedString (" ", 4 * 1024 * 1024)) },
         { "array at the root",        "[1, 2, 3]" },
         { "not JSON",                 "target_curve" },
@@ -224,8 +246,11 @@ TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
     EXPECT_FALSE (curve.loadFromText (fullText.replace ("\"numBins\": 4097", "\"numBins\": 4294971393")));
     EXPECT_FALSE (curve.isValid());
 
-    // A nesting of 4 is still read: the limit does not refuse what a file may carry.
+    // A nesting of 4 is still read, and keys and values up to their limits: the limits do not
+    // refuse what a file may carry. (The valid file has 7 keys and 10 commas.)
     EXPECT_TRUE (curve.loadFromText (valid.replace ("\"version\": 1,", "\"deep\": [[[1]]],")));
+    EXPECT_TRUE (curve.loadFromText (valid.replace ("\"version\": 1,", extraKeys (TargetCurveFile::maxKeys - 6))));
+    EXPECT_TRUE (curve.loadFromText (valid.replace ("\"version\": 1,", extraValues (TargetCurveFile::maxValues - 9))));
 }
 
 TEST (TargetCurveFile, HostileFilesOnDiskAreRefused)

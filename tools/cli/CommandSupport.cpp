@@ -88,7 +88,7 @@ namespace HostCommands
     }
 
     bool readState (HostedPlugin& plugin, const juce::File& file, juce::MemoryBlock& state,
-                    const juce::String& whatIsLeftUndone, juce::String& error)
+                    const juce::String& whatIsLeftUndone, juce::String& notes, juce::String& error)
     {
         if (! file.existsAsFile())
         {
@@ -96,15 +96,15 @@ namespace HostCommands
             return false;
         }
 
-        if (! file.loadFileAsData (state))
+        if (file.getSize() <= static_cast<juce::int64> (HostState::maxStateBytes) && ! file.loadFileAsData (state))
         {
             error = "cannot read " + file.getFullPathName() + ": it cannot be opened";
             return false;
         }
 
-        if (! HostState::isHostState (state))
+        if (file.getSize() > static_cast<juce::int64> (HostState::maxStateBytes) || ! HostState::isHostState (state))
         {
-            error = file.getFullPathName() + " is not a plug-in state as \"state --save\" writes it: " + whatIsLeftUndone;
+            error = file.getFullPathName() + " is damaged, or not a plug-in state as \"state --save\" writes it: " + whatIsLeftUndone;
             return false;
         }
 
@@ -123,7 +123,15 @@ namespace HostCommands
 
         if (own.pluginState == nullptr
             || (given.pluginState != nullptr && given.pluginState->getTagName() == own.pluginState->getTagName()))
+        {
+            // The client reads the host's part only in the form it writes it; it leaves anything
+            // else unread without a word, and the plug-in's part still loads.
+            if (own.holdsHostBypass && ! given.holdsHostBypass)
+                notes << "The host's part of " << file.getFullPathName() << " (its Bypass, the VST3 client's private data) "
+                         "is damaged and was ignored: the host's Bypass stays as it was.\n";
+
             return true;
+        }
 
         error = "the plug-in's part of " + file.getFullPathName() + " is damaged or another plug-in's: " + whatIsLeftUndone;
         return false;

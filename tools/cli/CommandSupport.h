@@ -40,9 +40,10 @@ namespace HostCommands
         host's state whose plug-in part the plug-in reads (judged by its own reader) and is of
         the kind it saves itself. JUCE's hosting and the plug-in would drop anything else without
         a word, and a damaged trailer of the VST3 client's would make the client read outside
-        the state. */
+        the state. A state that the plug-in reads but whose host's part the client leaves unread
+        is taken, with a line for the report in notes. */
     bool readState (HostedPlugin& plugin, const juce::File& file, juce::MemoryBlock& state,
-                    const juce::String& whatIsLeftUndone, juce::String& error);
+                    const juce::String& whatIsLeftUndone, juce::String& notes, juce::String& error);
 
     /** Fails with a message when --mode names no channel mode. */
     bool checkChannelMode (const CommandOptions& options, juce::String& error);

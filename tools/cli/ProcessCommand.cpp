@@ -265,11 +265,13 @@ namespace HostCommands
         if (! checkOutputLength (options, numFrames, numOutputs, sampleRate, error))
             return fail (error);
 
+        juce::String stateNotes;
+
         if (options.has ("state"))
         {
             juce::MemoryBlock state;
 
-            if (! readState (*plugin, fileOption (options, "state"), state, "nothing was processed", error))
+            if (! readState (*plugin, fileOption (options, "state"), state, "nothing was processed", stateNotes, error))
                 return fail (error);
 
             plugin->restoreState (state);
@@ -296,7 +298,7 @@ namespace HostCommands
                                               : juce::String());
         const auto nonFinite = outputLevels.getNumNonFinite();
 
-        print (channelUse
+        print (stateNotes + channelUse
                + "Processed " + juce::String (numFrames) + " samples at " + juce::String (sampleRate)
                + " Hz in blocks of " + juce::String (plugin->getBlockSize())
                + (useSidechain ? " with the side chain" : " without side chain") + "\n"

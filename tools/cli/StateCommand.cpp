@@ -42,10 +42,9 @@ namespace HostCommands
                 return true;
 
             // A state is a few kilobytes; a file far larger is something else, and is not read.
-            constexpr juce::int64 largestState = 16 * 1024 * 1024;
             juce::MemoryBlock data;
 
-            if (file.existsAsFile() && file.getSize() <= largestState && file.loadFileAsData (data) && HostState::isHostState (data))
+            if (file.existsAsFile() && file.getSize() <= static_cast<juce::int64> (HostState::maxStateBytes) && file.loadFileAsData (data) && HostState::isHostState (data))
                 return true;
 
             error = "will not save the state to " + file.getFullPathName() + ": the file exists and is not a plug-in state "
@@ -75,12 +74,14 @@ namespace HostCommands
 
         int restore (HostedPlugin& plugin, const CommandOptions& options)
         {
-            juce::String error;
+            juce::String notes, error;
             juce::MemoryBlock state;
             const auto file = fileOption (options, "restore");
 
-            if (! readState (plugin, file, state, "nothing was restored", error))
+            if (! readState (plugin, file, state, "nothing was restored", notes, error))
                 return fail (error);
+
+            print (notes);
 
             // The plug-in reports nothing about a state it ignores: compare what it shows.
             const auto before = parameterTexts (plugin);

@@ -1,6 +1,7 @@
 #include "HostState.h"
 
 #include "core/PluginState.h"
+#include "core/SafeXml.h"
 
 #include <cstring>
 #include <limits>
@@ -38,18 +39,85 @@ namespace HostState
 
             return size - trailerSize - static_cast<size_t> (privateDataSize);
         }
+
+        /** Whether the trailer's private data is what the VST3 client writes, and so reads back:
+            the host's bypass in a tree of the client's own. */
+        bool holdsHostBypass (const juce::MemoryBlock& trailer)
+        {
+            const auto markSize = std::strlen (privateDataMark);
+
+            if (trailer.getSize() < markSize + 2 * sizeof (juce::uint64))
+                return false;
+
+            const auto privateDataSize = trailer.getSize() - markSize - 2 * sizeof (juce::uint64);
+
+            for (const auto bypassed : { false, true })
+            {
+                juce::ValueTree privateData (privateDataMark);
+                privateData.setProperty ("Bypass", bypassed, nullptr);
+                juce::MemoryOutputStream written;
+                privateData.writeToStream (written);
+
+                if (written.getDataSize() == privateDataSize
+                    && std::memcmp (written.getData(), static_cast<const char*> (trailer.getData()) + sizeof (juce::uint64),
+                                    privateDataSize) == 0)
+                    return true;
+            }
+
+            return false;
+        }
+
+        /** The outer document: three elements, no attributes, the parts as text (base64). */
+        std::unique_ptr<juce::XmlElement> readHead (const juce::MemoryBlock& hostState)
+        {
+            SafeXml::Limits limits;
+            limits.depth = 8;
+            limits.attributesPerElement = limits.attributes = limits.elements = 16;
+            limits.text = true;
+
+            if (hostState.getSize() > maxStateBytes)
+                return {};
+
+            return SafeXml::parseBinary (hostState.getData(), static_cast<int> (hostState.getSize()), limits);
+        }
+
+        /** Decodes an element's text in the form that juce::MemoryBlock::toBase64Encoding
+            writes ("size.characters"), only when it has exactly that form: JUCE's decoder
+            allocates whatever size the text announces ("-5." is 2^64 - 5 bytes). */
+        bool decodeBase64 (const juce::XmlElement& element, juce::MemoryBlock& result)
+        {
+            const auto text = element.getAllSubText();
+            const auto size = text.upToFirstOccurrenceOf (".", false, false);
+            const auto characters = text.fromFirstOccurrenceOf (".", false, false);
+            constexpr auto digits = "0123456789";
+            constexpr auto alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+            if (! text.containsChar ('.') || size.isEmpty() || size.length() > 9 || ! size.containsOnly (digits)
+                || ! characters.containsOnly (alphabet)
+                || static_cast<juce::int64> (characters.length()) != (size.getLargeIntValue() * 8 + 5) / 6)
+                return false;
+
+            return result.fromBase64Encoding (text);
+        }
     }
 
     bool isHostState (const juce::MemoryBlock& data)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
-        return xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr;
+        const auto xml = readHead (data);
+
+        if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
+            return false;
+
+        // JUCE's hosting decodes the controller's part too when it restores the state.
+        const auto* controllerPart = xml->getChildByName ("IEditController");
+        juce::MemoryBlock controller;
+        return controllerPart == nullptr || decodeBase64 (*controllerPart, controller);
     }
 
     ComponentState readComponentState (const juce::MemoryBlock& hostState)
     {
         ComponentState result;
-        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        const auto head = readHead (hostState);
 
         if (head == nullptr)
             return result;
@@ -57,7 +125,7 @@ namespace HostState
         juce::MemoryBlock component;
         const auto* element = head->getChildByName ("IComponent");
 
-        if (element == nullptr || ! component.fromBase64Encoding (element->getAllSubText())
+        if (element == nullptr || ! decodeBase64 (*element, component)
             || component.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
             return result;
 
@@ -72,12 +140,13 @@ namespace HostState
         result.pluginState = PluginState::readXml (component.getData(), static_cast<int> (*pluginDataSize));
         result.trailer.append (static_cast<const char*> (component.getData()) + *pluginDataSize,
                                component.getSize() - *pluginDataSize);
+        result.holdsHostBypass = holdsHostBypass (result.trailer);
         return result;
     }
 
     juce::MemoryBlock writeComponentState (const juce::MemoryBlock& hostState, const ComponentState& state)
     {
-        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        auto head = readHead (hostState);
         auto* element = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
 
         if (element == nullptr || state.pluginState == nullptr)

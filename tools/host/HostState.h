@@ -24,9 +24,17 @@ namespace HostState
         /** The trailer's size announces more bytes than the part holds: JUCE's VST3 client would
             read outside the state. Nothing of the part is read then. */
         bool trailerDamaged = false;
+
+        /** The trailer's private data is what the client writes, the host's bypass, which the
+            client then restores (it leaves anything else unread, and the bypass as it was). */
+        bool holdsHostBypass = false;
     };
 
-    /** Whether the bytes are a host's state with a component state in it (the wrapper only). */
+    /** A host's state is a few kilobytes; a larger one is not read. */
+    inline constexpr size_t maxStateBytes = 1024 * 1024;
+
+    /** Whether the bytes are a host's state with a component state in it (the wrapper only),
+        one that JUCE's hosting can decode. Its document is read with the checks of SafeXml. */
     bool isHostState (const juce::MemoryBlock& data);
 
     ComponentState readComponentState (const juce::MemoryBlock& hostState);

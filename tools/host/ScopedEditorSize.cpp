@@ -1,6 +1,8 @@
 #include "ScopedEditorSize.h"
 #include "PrivateHome.h"
 
+#include "core/SafeXml.h"
+
 bool ScopedEditorSize::parse (const juce::String& text, juce::Rectangle<int>& size, juce::String& error)
 {
     const auto width = text.upToFirstOccurrenceOf ("x", false, true).trim();
@@ -58,9 +60,10 @@ ScopedEditorSize::ScopedEditorSize (std::optional<juce::Rectangle<int>> size)
     }
 
     // JUCE's property format: <PROPERTIES><VALUE name="key" val="text"/>...</PROPERTIES>.
-    auto document = userSettings.existsAsFile() ? juce::parseXML (userSettings.loadFileAsString()) : nullptr;
+    // Read as the plug-in reads it: a file it would refuse is replaced by one with the size alone.
+    auto document = userSettings.existsAsFile() ? SafeXml::parseFile (userSettings) : nullptr;
 
-    if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
+    if (document == nullptr || document->getTagName() != "PROPERTIES")
         document = std::make_unique<juce::XmlElement> ("PROPERTIES");
 
     for (const auto* key : { "editorWidth", "editorHeight" })
