@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <elf.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -147,6 +148,38 @@ namespace
         return juce::File ("/proc/self/maps").loadFileAsString().contains (juce::String (path));
     }
 
+    /** The GNU unique symbols that the library defines and the loaded object does not: the
+        dynamic loader keeps a library loaded for good once one of its own unique definitions
+        is the one in use. */
+    juce::StringArray findUniqueSymbolsNotIn (const juce::File& library, void* loaded)
+    {
+        juce::MemoryBlock file;
+        juce::StringArray missing;
+
+        if (! library.loadFileAsData (file) || file.getSize() < sizeof (Elf64_Ehdr))
+            return { "(unreadable: " + library.getFullPathName() + ")" };
+
+        const auto* bytes = static_cast<const char*> (file.getData());
+        const auto* header = reinterpret_cast<const Elf64_Ehdr*> (bytes);
+        const auto* sections = reinterpret_cast<const Elf64_Shdr*> (bytes + header->e_shoff);
+
+        for (int i = 0; i < header->e_shnum; ++i)
+        {
+            if (sections[i].sh_type != SHT_DYNSYM)
+                continue;
+
+            const auto* symbols = reinterpret_cast<const Elf64_Sym*> (bytes + sections[i].sh_offset);
+            const auto* names = bytes + sections[sections[i].sh_link].sh_offset;
+
+            for (size_t s = 0; s < sections[i].sh_size / sizeof (Elf64_Sym); ++s)
+                if (ELF64_ST_BIND (symbols[s].st_info) == STB_GNU_UNIQUE && symbols[s].st_shndx != SHN_UNDEF
+                    && dlsym (loaded, names + symbols[s].st_name) == nullptr)
+                    missing.add (names + symbols[s].st_name);
+        }
+
+        return missing;
+    }
+
     /** Runs the child test with this case in a fresh test process; its exit code, -1 when a
         signal ended it. */
     int runInFreshProcess (size_t caseIndex)
@@ -202,7 +235,11 @@ namespace
 
         const auto library = RawVst3Host::getModuleLibrary (E2E::getBundle());
         ASSERT_FALSE (isMapped (library)) << "the bundle was loaded before";
-        ASSERT_NE (dlopen (QVEXTREL_E2E_HOST_CPP_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+        auto* const hostLibrary = dlopen (QVEXTREL_E2E_HOST_CPP_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        ASSERT_NE (hostLibrary, nullptr) << dlerror();
+        ASSERT_TRUE (findUniqueSymbolsNotIn (library, hostLibrary).isEmpty())
+            << "the host's library (tests/e2e/fixtures) must define these too, or the bundle can never be unloaded: "
+            << findUniqueSymbolsNotIn (library, hostLibrary).joinIntoString (" ");
 
         const XErrorTrapTestSupport::Connections connections;
         ASSERT_TRUE (connections.isValid());
