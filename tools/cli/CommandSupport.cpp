@@ -96,13 +96,16 @@ namespace HostCommands
             return false;
         }
 
-        if (file.getSize() <= static_cast<juce::int64> (HostState::maxStateBytes) && ! file.loadFileAsData (state))
+        // Far larger than any state: not read at all.
+        const auto tooLarge = file.getSize() > static_cast<juce::int64> (HostState::maxStateBytes);
+
+        if (! tooLarge && ! file.loadFileAsData (state))
         {
             error = "cannot read " + file.getFullPathName() + ": it cannot be opened";
             return false;
         }
 
-        if (file.getSize() > static_cast<juce::int64> (HostState::maxStateBytes) || ! HostState::isHostState (state))
+        if (tooLarge || ! HostState::isHostState (state))
         {
             error = file.getFullPathName() + " is damaged, or not a plug-in state as \"state --save\" writes it: " + whatIsLeftUndone;
             return false;

@@ -44,7 +44,8 @@ namespace HostCommands
             // A state is a few kilobytes; a file far larger is something else, and is not read.
             juce::MemoryBlock data;
 
-            if (file.existsAsFile() && file.getSize() <= static_cast<juce::int64> (HostState::maxStateBytes) && file.loadFileAsData (data) && HostState::isHostState (data))
+            if (file.existsAsFile() && file.getSize() <= static_cast<juce::int64> (HostState::maxStateBytes)
+                && file.loadFileAsData (data) && HostState::isHostState (data))
                 return true;
 
             error = "will not save the state to " + file.getFullPathName() + ": the file exists and is not a plug-in state "
