@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     juce-modules-source
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfontconfig1-dev
-    libxtst-dev
+    libxtst-dev libexpat1-dev nlohmann-json3-dev
     xvfb xauth fonts-jetbrains-mono locales
 )
 
