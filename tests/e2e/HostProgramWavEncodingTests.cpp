@@ -83,9 +83,9 @@ namespace
         const auto silence = juce::MemoryBlock (samples.getSize(), true);
         const auto format = makeWavFormat (pcm, 2, 48000, 16);
         const auto dataSize = static_cast<juce::int64> (samples.getSize());
-        const auto chunked = [] (const char* form, std::vector<WavChunk> chunks)
+        const auto chunked = [] (const char* form, std::vector<WavChunk> chunks, juce::int64 riffSize = -1)
         {
-            return [=] (const juce::File& file) { writeChunkedWav (file, form, chunks); };
+            return [=] (const juce::File& file) { writeChunkedWav (file, form, chunks, riffSize); };
         };
         const auto rf64 = [&] (juce::int64 ds64DataSize)
         {
@@ -162,6 +162,10 @@ namespace
                                                                                      "limit of 768000 Hz" },
             { "a rate of 2^32 - 1 Hz",           atRate (0xffffffffll),             "its sample rate, 4294967295 Hz, is above the tool's "
                                                                                      "limit of 768000 Hz" },
+            // JUCE's reader walks the chunks no further than the RIFF size says.
+            { "a RIFF size that ends before the samples",
+                                                 chunked ("RIFF", { { "fmt ", format }, { "data", samples } }, 28),
+                                                 "its header is damaged: its RIFF size ends it at byte 36, before its samples" },
             { "big-endian",                      chunked ("RIFX", { { "fmt ", format }, { "data", samples } }),
                                                  "it is a big-endian (RIFX) WAV file, which the tool does not read" },
         };

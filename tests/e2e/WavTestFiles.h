@@ -107,8 +107,9 @@ namespace E2E
 
     /** A file of these chunks (each body padded to an even size) after a header of this form
         ("RIFF", "RF64", "RIFX") whose size counts them all (0xffffffff for RF64, which keeps
-        its sizes in its ds64 chunk). */
-    inline void writeChunkedWav (const juce::File& file, const char* form, const std::vector<WavChunk>& chunks)
+        its sizes in its ds64 chunk), or gives riffSize. */
+    inline void writeChunkedWav (const juce::File& file, const char* form, const std::vector<WavChunk>& chunks,
+                                 juce::int64 riffSize = -1)
     {
         juce::MemoryOutputStream body;
 
@@ -126,7 +127,7 @@ namespace E2E
         const auto isRf64 = std::strncmp (form, "RF64", 4) == 0;
         juce::MemoryOutputStream out;
         out.write (form, 4);
-        out.writeInt (isRf64 ? -1 : static_cast<int> (body.getDataSize() + 4));
+        out.writeInt (riffSize >= 0 ? static_cast<int> (riffSize) : isRf64 ? -1 : static_cast<int> (body.getDataSize() + 4));
         out.write ("WAVE", 4);
         out << body.getMemoryBlock();
         ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));

@@ -126,8 +126,9 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     if (reader == nullptr || ! readsAsDescribed (*reader, header))
     {
         reader.reset();
-        error = cannotRead + "its header is damaged: its chunks contradict each other (a second format or data "
-                          "chunk, or a RIFF size that ends before them)";
+        error = cannotRead + "its header is damaged: "
+              + (header.endsBeforeSamples ? "its RIFF size ends it at byte " + juce::String (header.riffEnd) + ", before its samples"
+                                          : juce::String ("its chunks contradict each other (a second format chunk)"));
         return false;
     }
 

@@ -71,7 +71,7 @@ WavHeader WavHeader::read (juce::InputStream& in)
     const auto isRf64 = isName (name, "RF64"), isRifx = isName (name, "RIFX");
 
     // JUCE's reader walks the chunks as far as the RIFF size goes (for RF64, the ds64 chunk's).
-    auto riffEnd = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt())) + 8;
+    header.riffEnd = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt())) + 8;
 
     if (! readName (in, name))
     {
@@ -115,8 +115,9 @@ WavHeader WavHeader::read (juce::InputStream& in)
             return header;
         }
 
-        const auto riffSize = in.readInt64();
-        riffEnd = riffSize < 0 || riffSize > header.fileSize ? header.fileSize : riffSize + 8;
+        // Unsigned for JUCE's reader: -1 to -8 wrap round to the first bytes.
+        const auto riffEnd = static_cast<juce::uint64> (in.readInt64()) + 8u;
+        header.riffEnd = riffEnd > static_cast<juce::uint64> (header.fileSize) ? header.fileSize : static_cast<juce::int64> (riffEnd);
         rf64DataBytes = in.readInt64();
 
         if (rf64DataBytes < 0 || rf64DataBytes > header.fileSize)
@@ -139,8 +140,10 @@ WavHeader WavHeader::read (juce::InputStream& in)
         // After the samples, the walk ends where JUCE's reader stops: at the RIFF size's end, the
         // file's, or an empty chunk that it does not know. It reads a last name without a size
         // as a chunk of size 0.
-        if (hasData && (chunkStart >= riffEnd || ! in.setPosition (chunkStart) || ! readName (in, name)))
+        if (hasData && (chunkStart >= header.riffEnd || ! in.setPosition (chunkStart) || ! readName (in, name)))
             break;
+
+        header.endsBeforeSamples = header.endsBeforeSamples || (! hasData && chunkStart >= header.riffEnd);
 
         if (! hasData && (chunkStart + 8 > header.fileSize || ! in.setPosition (chunkStart) || ! readName (in, name)))
         {

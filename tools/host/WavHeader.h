@@ -38,6 +38,11 @@ struct WavHeader
         that the ds64 chunk gives), and the file's size. */
     juce::int64 dataStart = -1, dataBytes = -1, fileSize = 0;
 
+    /** Where the RIFF size (for RF64, the ds64 chunk's) ends the file for JUCE's reader, which
+        walks the chunks no further, and whether that is before the format or data chunk. */
+    juce::int64 riffEnd = 0;
+    bool endsBeforeSamples = false;
+
     /** For emptyChunk and twoDataChunks: the chunk's name and where its header starts. */
     juce::String oddChunkName;
     juce::int64 oddChunkStart = -1;
