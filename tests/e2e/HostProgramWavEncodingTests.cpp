@@ -87,9 +87,8 @@ namespace
         {
             return [=] (const juce::File& file) { writeChunkedWav (file, form, chunks, riffSize); };
         };
-        const auto rf64 = [&] (juce::int64 ds64DataSize)
+        const auto rf64 = [&] (juce::int64 ds64DataSize, juce::int64 riffSize = 4 + 36 + 24 + 8 + 19200)
         {
-            const auto riffSize = 4 + 36 + 24 + 8 + dataSize;
             return chunked ("RF64", { makeDs64Chunk (riffSize, ds64DataSize, numFrames), { "fmt ", format },
                                       { "data", samples, 0xffffffff } });
         };
@@ -150,6 +149,9 @@ namespace
             { "RF64 of -19200 bytes",            rf64 (-dataSize),                  ds64Damaged + "-19200 bytes" },
             { "RF64 larger than the file",       rf64 (1ll << 40),                  ds64Damaged + "1099511627776 bytes, larger than "
                                                                                      "the whole file (19280 bytes)" },
+            // As written to a pipe, which cannot go back to fill in the sizes.
+            { "RF64 of zero sizes",              rf64 (0, 0),                       "its header is damaged: its RIFF size (in its ds64 "
+                                                                                     "chunk) ends it at byte 8, before its samples" },
             { "RF64 without ds64",               chunked ("RF64", { { "fmt ", format }, { "data", samples } }),
                                                  "its header is damaged: it is an RF64 file without the ds64 chunk that comes "
                                                  "first and gives its sizes" },

@@ -72,6 +72,16 @@ namespace
         return {};
     }
 
+    /** Why JUCE's reader made of the file something else than the header that the tool judged. */
+    juce::String describeContradiction (const WavHeader& header)
+    {
+        if (! header.endsBeforeSamples)
+            return "its chunks contradict each other (a second format chunk)";
+
+        return juce::String ("its RIFF size") + (header.isRf64 ? " (in its ds64 chunk)" : "") + " ends it at byte "
+             + juce::String (header.riffEnd) + ", before its samples";
+    }
+
     /** JUCE's reader takes the last format and data chunks, also ones after the samples, and
         stops at the end that the RIFF size gives: it must read the file as the header that the
         tool judged describes it (a 12-bit format after the samples would make it loop for ever). */
@@ -126,9 +136,7 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     if (reader == nullptr || ! readsAsDescribed (*reader, header))
     {
         reader.reset();
-        error = cannotRead + "its header is damaged: "
-              + (header.endsBeforeSamples ? "its RIFF size ends it at byte " + juce::String (header.riffEnd) + ", before its samples"
-                                          : juce::String ("its chunks contradict each other (a second format chunk)"));
+        error = cannotRead + "its header is damaged: " + describeContradiction (header);
         return false;
     }
 

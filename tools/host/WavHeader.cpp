@@ -69,6 +69,7 @@ WavHeader WavHeader::read (juce::InputStream& in)
         return header;
 
     const auto isRf64 = isName (name, "RF64"), isRifx = isName (name, "RIFX");
+    header.isRf64 = isRf64;
 
     // JUCE's reader walks the chunks as far as the RIFF size goes (for RF64, the ds64 chunk's).
     header.riffEnd = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt())) + 8;

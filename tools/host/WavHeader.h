@@ -41,7 +41,7 @@ struct WavHeader
     /** Where the RIFF size (for RF64, the ds64 chunk's) ends the file for JUCE's reader, which
         walks the chunks no further, and whether that is before the format or data chunk. */
     juce::int64 riffEnd = 0;
-    bool endsBeforeSamples = false;
+    bool endsBeforeSamples = false, isRf64 = false;
 
     /** For emptyChunk and twoDataChunks: the chunk's name and where its header starts. */
     juce::String oddChunkName;
