@@ -3,6 +3,9 @@
 #include "E2ETestSupport.h"
 #include "host/WavFiles.h"
 
+#include <cstring>
+#include <vector>
+
 /** WAV files for the host program's tests: written by the tool's own writer, read back, or made
     by hand as other programs write them. */
 namespace E2E
@@ -43,14 +46,15 @@ namespace E2E
     }
 
     /** The first 16 bytes of a "fmt " chunk of this encoding. */
-    inline juce::MemoryBlock makeWavFormat (int formatTag, int numChannels, int sampleRate, int bitsPerSample)
+    inline juce::MemoryBlock makeWavFormat (int formatTag, int numChannels, juce::int64 sampleRate, int bitsPerSample)
     {
         const auto blockAlign = juce::jmax (1, numChannels * bitsPerSample / 8);
+        const auto field = [] (juce::int64 value) { return static_cast<int> (static_cast<juce::uint32> (value)); };
         juce::MemoryOutputStream out;
         out.writeShort (static_cast<short> (formatTag));
         out.writeShort (static_cast<short> (numChannels));
-        out.writeInt (sampleRate);
-        out.writeInt (sampleRate * blockAlign);
+        out.writeInt (field (sampleRate));
+        out.writeInt (field (sampleRate * blockAlign));
         out.writeShort (static_cast<short> (blockAlign));
         out.writeShort (static_cast<short> (bitsPerSample));
         return out.getMemoryBlock();
@@ -78,5 +82,54 @@ namespace E2E
         format.writeInt (subFormatTag);
         format.write (registeredGuidEnd, sizeof (registeredGuidEnd));
         writeRiffWave (file, format.getMemoryBlock(), static_cast<juce::uint32> (data.getSize()), data);
+    }
+
+    /** One chunk of a WAV file made by hand: its name, the size that its header gives (that of
+        its body when left at -1) and its body. */
+    struct WavChunk
+    {
+        const char* name;
+        juce::MemoryBlock body;
+        juce::int64 announcedSize = -1;
+    };
+
+    /** A ds64 chunk, which an RF64 file has first: the RIFF size, the samples' size (as signed
+        64-bit numbers) and the frame count, without a table of other chunks' sizes. */
+    inline WavChunk makeDs64Chunk (juce::int64 riffSize, juce::int64 dataSize, juce::int64 numFrames)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt64 (riffSize);
+        out.writeInt64 (dataSize);
+        out.writeInt64 (numFrames);
+        out.writeInt (0);
+        return { "ds64", out.getMemoryBlock() };
+    }
+
+    /** A file of these chunks (each body padded to an even size) after a header of this form
+        ("RIFF", "RF64", "RIFX") whose size counts them all (0xffffffff for RF64, which keeps
+        its sizes in its ds64 chunk), or gives riffSize. */
+    inline void writeChunkedWav (const juce::File& file, const char* form, const std::vector<WavChunk>& chunks,
+                                 juce::int64 riffSize = -1)
+    {
+        juce::MemoryOutputStream body;
+
+        for (const auto& chunk : chunks)
+        {
+            body.write (chunk.name, 4);
+            body.writeInt (static_cast<int> (chunk.announcedSize >= 0 ? chunk.announcedSize
+                                                                      : static_cast<juce::int64> (chunk.body.getSize())));
+            body << chunk.body;
+
+            if ((chunk.body.getSize() & 1) != 0)
+                body.writeByte (0);
+        }
+
+        const auto isRf64 = std::strncmp (form, "RF64", 4) == 0;
+        juce::MemoryOutputStream out;
+        out.write (form, 4);
+        out.writeInt (riffSize >= 0 ? static_cast<int> (riffSize) : isRf64 ? -1 : static_cast<int> (body.getDataSize() + 4));
+        out.write ("WAVE", 4);
+        out << body.getMemoryBlock();
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
     }
 }

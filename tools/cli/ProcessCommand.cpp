@@ -14,7 +14,7 @@ namespace HostCommands
     {
         constexpr double defaultSeconds = 2.0;
         constexpr double maximumSeconds = 3600.0;
-        constexpr double maximumSampleRate = 768000.0;
+        constexpr auto maximumSampleRate = static_cast<double> (WavFileReader::maximumSampleRate);
 
         /** A whole sample rate as a WAV header holds it ("44100 Hz"). */
         juce::String hertz (double sampleRate)
@@ -33,17 +33,8 @@ namespace HostCommands
             {
                 const auto file = fileOption (options, inputKey);
 
-                if (! source.openFile (file, error))
-                    return false;
-
-                if (source.getSampleRate() > maximumSampleRate)
-                {
-                    error = "cannot read WAV file " + file.getFullPathName() + ": its sample rate, "
-                          + hertz (source.getSampleRate()) + ", is above the tool's limit of " + hertz (maximumSampleRate);
-                    return false;
-                }
-
-                return true;
+                // The reader refuses a rate above the tool's limit.
+                return source.openFile (file, error);
             }
 
             if (! options.has (signalKey))

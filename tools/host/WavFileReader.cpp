@@ -30,11 +30,24 @@ namespace
 
         switch (header.kind)
         {
-            case Kind::notWav:      return "not a WAV file";
-            case Kind::cutShort:    return "it ends after " + juce::String (header.fileSize) + " bytes, inside its header, before "
-                                           "any samples: the file is incomplete or damaged";
-            case Kind::noFormat:    return "its header is damaged: no complete format chunk comes before the samples";
-            case Kind::complete:    break;
+            case Kind::notWav:          return "not a WAV file";
+            case Kind::bigEndian:       return "it is a big-endian (RIFX) WAV file, which the tool does not read";
+            case Kind::cutShort:        return "it ends after " + juce::String (header.fileSize) + " bytes, inside its header, before "
+                                               "any samples: the file is incomplete or damaged";
+            case Kind::noFormat:        return "its header is damaged: no complete format chunk comes before the samples";
+            case Kind::noDs64:          return "its header is damaged: it is an RF64 file without the ds64 chunk that comes first "
+                                               "and gives its sizes";
+            case Kind::badDataSize:     return "its header is damaged: its ds64 chunk gives the samples a length of "
+                                               + juce::String (header.dataBytes) + " bytes"
+                                               + (header.dataBytes < 0 ? juce::String()
+                                                                       : ", larger than the whole file (" + juce::String (header.fileSize) + " bytes)");
+            case Kind::emptyChunk:      return "it has an empty \"" + header.oddChunkName + "\" chunk before its samples, at byte "
+                                               + juce::String (header.oddChunkStart) + ", where the WAV reader that the tool uses "
+                                               "stops reading the header: the tool does not read such a file (remove the chunk)";
+            case Kind::twoDataChunks:   return "it holds two data chunks, at bytes " + juce::String (header.dataStart - 8) + " and "
+                                               + juce::String (header.oddChunkStart) + ": a WAV file has one, and programs differ on "
+                                               "which of them they read";
+            case Kind::complete:        break;
         }
 
         if (! header.isReadable())
@@ -47,11 +60,26 @@ namespace
         if (header.sampleRate == 0)
             return "its header is damaged: it gives a sample rate of 0 Hz";
 
+        // Also rates of 2^31 Hz and more, which JUCE's reader takes for negative numbers.
+        if (header.sampleRate > WavFileReader::maximumSampleRate)
+            return "its sample rate, " + juce::String (header.sampleRate) + " Hz, is above the tool's limit of "
+                 + juce::String (WavFileReader::maximumSampleRate) + " Hz";
+
         if (header.getBytesPerFrame() > largestFrameBytes)
             return "it has " + juce::String (header.numChannels) + " channels, more than the tool reads at "
                  + juce::String (header.bitsPerSample) + " bits (" + juce::String (largestFrameBytes * 8 / header.bitsPerSample) + ")";
 
         return {};
+    }
+
+    /** Why JUCE's reader made of the file something else than the header that the tool judged. */
+    juce::String describeContradiction (const WavHeader& header)
+    {
+        if (! header.endsBeforeSamples)
+            return "its chunks contradict each other (a second format chunk)";
+
+        return juce::String ("its RIFF size") + (header.isRf64 ? " (in its ds64 chunk)" : "") + " ends it at byte "
+             + juce::String (header.riffEnd) + ", before its samples";
     }
 
     /** JUCE's reader takes the last format and data chunks, also ones after the samples, and
@@ -108,8 +136,7 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     if (reader == nullptr || ! readsAsDescribed (*reader, header))
     {
         reader.reset();
-        error = cannotRead + "its header is damaged: its chunks contradict each other (a second format or data "
-                          "chunk, or a RIFF size that ends before them)";
+        error = cannotRead + "its header is damaged: " + describeContradiction (header);
         return false;
     }
 

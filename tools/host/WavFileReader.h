@@ -7,13 +7,16 @@
 /** Reads a WAV file block by block, as a render consumes it, so that a long file is never held
     in memory. A file whose header announces more frames than it holds (one written to a pipe,
     which cannot go back to fill in the length, or one cut short) gives the frames that it
-    holds. Only the encodings that JUCE's reader converts correctly are read (WavHeader); the
-    others are named in the message, as is a file cut inside its header or one that is not a
-    file the reader can seek in (a pipe). */
+    holds. Only the encodings that JUCE's reader converts correctly, in files whose chunks it
+    reads as the tool judged them, are read (WavHeader); the others are named in the message, as
+    is a file cut inside its header or one that is not a file the reader can seek in (a pipe). */
 class WavFileReader
 {
 public:
     WavFileReader() = default;
+
+    /** The highest sample rate that the tool reads (and generates). */
+    static constexpr int maximumSampleRate = 768000;
 
     /** False with a message when the file cannot be read. */
     bool open (const juce::File& file, juce::String& error);

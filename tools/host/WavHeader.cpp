@@ -35,6 +35,28 @@ namespace
 
         return first == WavHeader::pcmTag && std::memcmp (rest, ambisonic, sizeof (rest)) == 0 ? WavHeader::pcmTag : -1;
     }
+
+    /** The chunks that JUCE's reader (7.0.5) reads: at an empty one of any other name it stops
+        walking the chunks. */
+    bool isKnownToJuce (const ChunkName& name)
+    {
+        for (const auto* known : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+            if (isName (name, known))
+                return true;
+
+        return false;
+    }
+
+    /** A chunk's name as a message gives it: a byte that is not printable ASCII as '?'. */
+    juce::String describeName (const ChunkName& name)
+    {
+        juce::String text;
+
+        for (const auto c : name)
+            text << (c >= 0x20 && c < 0x7f ? c : '?');
+
+        return text;
+    }
 }
 
 WavHeader WavHeader::read (juce::InputStream& in)
@@ -43,12 +65,14 @@ WavHeader WavHeader::read (juce::InputStream& in)
     header.fileSize = in.getTotalLength();
     ChunkName name {};
 
-    if (! readName (in, name) || (! isName (name, "RIFF") && ! isName (name, "RF64")))
+    if (! readName (in, name) || (! isName (name, "RIFF") && ! isName (name, "RF64") && ! isName (name, "RIFX")))
         return header;
 
-    const auto isRf64 = isName (name, "RF64");
+    const auto isRf64 = isName (name, "RF64"), isRifx = isName (name, "RIFX");
+    header.isRf64 = isRf64;
 
-    in.readInt();
+    // JUCE's reader walks the chunks as far as the RIFF size goes (for RF64, the ds64 chunk's).
+    header.riffEnd = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt())) + 8;
 
     if (! readName (in, name))
     {
@@ -59,12 +83,70 @@ WavHeader WavHeader::read (juce::InputStream& in)
     if (! isName (name, "WAVE"))
         return header;
 
+    if (isRifx)
+    {
+        header.kind = Kind::bigEndian;
+        return header;
+    }
+
+    auto chunkStart = in.getPosition();
+    juce::int64 rf64DataBytes = 0;
+
+    // An RF64 file's sizes are in a ds64 chunk that comes first (JUCE's reader reads nothing
+    // else): the RIFF size and the samples' size, signed 64-bit numbers for JUCE.
+    if (isRf64)
+    {
+        if (chunkStart + 8 > header.fileSize || ! readName (in, name))
+        {
+            header.kind = Kind::cutShort;
+            return header;
+        }
+
+        const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
+
+        if (! isName (name, "ds64") || size < 28)
+        {
+            header.kind = Kind::noDs64;
+            return header;
+        }
+
+        if (chunkStart + 8 + size > header.fileSize)
+        {
+            header.kind = Kind::cutShort;
+            return header;
+        }
+
+        // Unsigned for JUCE's reader: -1 to -8 wrap round to the first bytes.
+        const auto riffEnd = static_cast<juce::uint64> (in.readInt64()) + 8u;
+        header.riffEnd = riffEnd > static_cast<juce::uint64> (header.fileSize) ? header.fileSize : static_cast<juce::int64> (riffEnd);
+        rf64DataBytes = in.readInt64();
+
+        if (rf64DataBytes < 0 || rf64DataBytes > header.fileSize)
+        {
+            header.kind = Kind::badDataSize;
+            header.dataBytes = rf64DataBytes;
+            return header;
+        }
+
+        chunkStart += 8 + size + (size & 1);
+    }
+
     auto hasFormat = false;
 
     // Every chunk takes at least 8 bytes: a file of any size has at most that many.
-    for (auto chunkStart = in.getPosition();; )
+    for (;;)
     {
-        if (chunkStart + 8 > header.fileSize || ! in.setPosition (chunkStart) || ! readName (in, name))
+        const auto hasData = header.dataStart >= 0;
+
+        // After the samples, the walk ends where JUCE's reader stops: at the RIFF size's end, the
+        // file's, or an empty chunk that it does not know. It reads a last name without a size
+        // as a chunk of size 0.
+        if (hasData && (chunkStart >= header.riffEnd || ! in.setPosition (chunkStart) || ! readName (in, name)))
+            break;
+
+        header.endsBeforeSamples = header.endsBeforeSamples || (! hasData && chunkStart >= header.riffEnd);
+
+        if (! hasData && (chunkStart + 8 > header.fileSize || ! in.setPosition (chunkStart) || ! readName (in, name)))
         {
             header.kind = Kind::cutShort;
             return header;
@@ -74,18 +156,42 @@ WavHeader WavHeader::read (juce::InputStream& in)
 
         if (isName (name, "data"))
         {
+            if (hasData)
+            {
+                header.kind = Kind::twoDataChunks;
+                header.oddChunkStart = chunkStart;
+                return header;
+            }
+
             header.dataStart = chunkStart + 8;
-            header.dataBytes = isRf64 ? -1 : size;
-            break;
+            header.dataBytes = isRf64 ? rf64DataBytes : size;
+
+            // JUCE's reader goes on after the samples; an RF64 file's by the ds64 size, unless 0.
+            const auto extent = isRf64 && rf64DataBytes > 0 ? rf64DataBytes : size;
+            chunkStart = header.dataStart + extent + (extent & 1);
+            continue;
         }
 
-        if (chunkStart + 8 + size > header.fileSize)
+        if (size == 0 && ! isKnownToJuce (name))
+        {
+            if (hasData)
+                break;
+
+            header.kind = Kind::emptyChunk;
+            header.oddChunkName = describeName (name);
+            header.oddChunkStart = chunkStart;
+            return header;
+        }
+
+        if (! hasData && chunkStart + 8 + size > header.fileSize)
         {
             header.kind = Kind::cutShort;
             return header;
         }
 
-        if (isName (name, "fmt ") && size >= 16)
+        // A format chunk after the samples is left to the check of what JUCE's reader made of
+        // the file (WavFileReader).
+        if (! hasData && isName (name, "fmt ") && size >= 16)
         {
             hasFormat = true;
             header.formatTag = static_cast<juce::uint16> (in.readShort());

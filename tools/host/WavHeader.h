@@ -6,15 +6,22 @@
     the encoding, the channels and where the samples start. JUCE 7.0.5's reader converts only
     integer samples of 8, 16, 24 and 32 bits and 32-bit floating-point samples; of any other
     encoding it returns what its buffer held before, and on a frame larger than its read buffer
-    it loops for ever. So the tool decides from this header which files it reads, names the
-    encoding of those that it does not, and counts the frames that a file holds. */
+    it loops for ever. It also walks the chunks its own way: it takes the last data chunk, stops
+    at an empty chunk that it does not know, and takes an RF64 file's sizes as signed numbers.
+    So the tool decides from this header which files it reads, names the encoding or the chunks
+    of those that it does not, and counts the frames that a file holds. */
 struct WavHeader
 {
     enum class Kind
     {
         notWav,         // no RIFF (or RF64) header of a WAVE file
+        bigEndian,      // a RIFX file: a WAVE file of big-endian numbers
         cutShort,       // the file ends before its samples begin
         noFormat,       // no complete "fmt " chunk before the samples
+        noDs64,         // an RF64 file without the ds64 chunk, with its sizes, first
+        badDataSize,    // an RF64 file whose ds64 chunk gives the samples a negative size or one larger than the file
+        emptyChunk,     // an empty chunk before the samples, where JUCE's reader stops walking
+        twoDataChunks,  // a second data chunk, which JUCE's reader would take instead of the first
         complete
     };
 
@@ -27,9 +34,18 @@ struct WavHeader
     int numChannels = 0, bitsPerSample = 0;
     juce::int64 sampleRate = 0;
 
-    /** Where the "data" chunk's samples start, the bytes that it announces (none for RF64,
-        whose length is elsewhere), and the file's size. */
+    /** Where the "data" chunk's samples start, the bytes that it announces (for RF64, those
+        that the ds64 chunk gives), and the file's size. */
     juce::int64 dataStart = -1, dataBytes = -1, fileSize = 0;
+
+    /** Where the RIFF size (for RF64, the ds64 chunk's) ends the file for JUCE's reader, which
+        walks the chunks no further, and whether that is before the format or data chunk. */
+    juce::int64 riffEnd = 0;
+    bool endsBeforeSamples = false, isRf64 = false;
+
+    /** For emptyChunk and twoDataChunks: the chunk's name and where its header starts. */
+    juce::String oddChunkName;
+    juce::int64 oddChunkStart = -1;
 
     /** Reads the header from the start of the stream. */
     static WavHeader read (juce::InputStream& in);
