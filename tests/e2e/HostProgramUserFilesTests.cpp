@@ -2,9 +2,13 @@
 // the report it owes on standard output.
 #include "ChildProcess.h"
 #include "E2ETestSupport.h"
+#include "GroupedProcess.h"
 
 #include <fcntl.h>
+#include <chrono>
 #include <functional>
+#include <iostream>
+#include <thread>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +54,46 @@ namespace
                 EXPECT_FALSE (missingHome.exists());
             }
         }
+    }
+
+    // The private home is made by its watcher once that has left the tool's process group: a
+    // SIGKILL to the whole group (as a shell's job control or a test harness sends it) in the
+    // first milliseconds of the run, while the folder is being made, leaves none behind.
+    TEST (HostProgram, AGroupKilledInItsFirstMillisecondsLeavesNoPrivateHome)
+    {
+        const ScratchFolder scratch;
+        const auto temporary = scratch.getFile ("tmp");
+        ASSERT_TRUE (temporary.createDirectory());
+
+        juce::StringPairArray environment;
+        environment.set ("TMPDIR", temporary.getFullPathName());
+        const juce::StringArray commandLine { getHostProgram().getFullPathName(), "state", bundlePath(),
+                                              "--save", scratch.getFile ("p.state").getFullPathName() };
+        int leftBehind = 0, runs = 0;
+
+        for (int run = 0; run < 100; ++run, ++runs)
+        {
+            {
+                GroupedProcess tool (commandLine, environment, scratch.getFile ("output.txt"));
+                std::this_thread::sleep_for (std::chrono::microseconds (1000 * (run % 7) + 100 * (run % 10)));
+                tool.signal (SIGKILL, true);
+                ASSERT_TRUE (tool.waitForExit (10000));
+            }
+
+            // A watcher that outlived the tool removes the folder within milliseconds.
+            for (int i = 0; i < 200 && temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0; ++i)
+                juce::Thread::sleep (10);
+
+            if (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+            {
+                ++leftBehind;
+                ADD_FAILURE() << "run " << run << " left " << describeTree (temporary).joinIntoString (", ");
+                temporary.deleteRecursively();
+                temporary.createDirectory();
+            }
+        }
+
+        std::cout << "private homes left behind by " << leftBehind << " of " << runs << " runs killed 0-6.9 ms after start" << std::endl;
     }
 
     // Two refusals that a juce::String command line cannot show: a file name that is not UTF-8

@@ -17,12 +17,24 @@ namespace OutputFiles
         too large", "No space left on device"). */
     juce::String describeFailure (const juce::File& file);
 
+    /** What is wrong with the output named by a symbolic link whose chain of links leads
+        nowhere ("it is a symbolic link to /x/out.wav, which does not exist", "... in a loop"),
+        as the writer refuses it; empty when the file is no link, or its links end at something
+        that exists. */
+    juce::String describeBrokenLink (const juce::File& file);
+
     /** While a file is written piece by piece, its temporary file is watched: when a signal
         ends the tool (any whose default action ends a process and that can be caught: SIGINT,
         SIGTERM, SIGUSR1, SIGPIPE, ...), the file is removed before the signal ends the tool as
         it would have. One file at a time; an empty path stops watching. A path where no file
         is (yet) is harmless: the file written has no name until it is complete where the file
-        system allows it. */
+        system allows it. A signal that comes while a commit names the file waits until the
+        naming has ended (the commit then leaves nothing to remove), and the watch ends with
+        the commit.
+
+        Test hook: with QVEXTREL_HOST_TEST_STEP_PAUSE_MS=N in the environment, each naming step
+        of a commit and the ending of the tool by a signal pause N ms, and the start of the
+        naming is told on stderr, so that a test can end the tool at a chosen step. */
     void watchTemporaryFile (const std::string& path);
 
     /** Removes the watched temporary file now, for a tool that is about to end abruptly (out of
