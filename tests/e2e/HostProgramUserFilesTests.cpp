@@ -5,6 +5,8 @@
 #include "GroupedProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -57,8 +59,11 @@ namespace
     }
 
     // The private home is made by its watcher once that has left the tool's process group: a
-    // SIGKILL to the whole group (as a shell's job control or a test harness sends it) in the
-    // first milliseconds of the run, while the folder is being made, leaves none behind.
+    // SIGKILL to the whole group (as job control or a test harness sends it) at any moment of
+    // the run's first milliseconds leaves none behind. The runs are killed a few milliseconds
+    // after the start, and (since the folder may come later than that on a busy machine) up to
+    // a millisecond after the folder first shows in TMPDIR, the moment the folder and its
+    // watcher were still in the making.
     TEST (HostProgram, AGroupKilledInItsFirstMillisecondsLeavesNoPrivateHome)
     {
         const ScratchFolder scratch;
@@ -69,31 +74,56 @@ namespace
         environment.set ("TMPDIR", temporary.getFullPathName());
         const juce::StringArray commandLine { getHostProgram().getFullPathName(), "state", bundlePath(),
                                               "--save", scratch.getFile ("p.state").getFullPathName() };
-        int leftBehind = 0, runs = 0;
 
-        for (int run = 0; run < 100; ++run, ++runs)
+        struct Case { const char* moment; bool afterTheFolderShows; int stepMicroseconds; };
+        const Case cases[] = { { "0-6 ms after the start", false, 1000 },
+                               { "0-0.9 ms after the folder shows", true, 150 } };
+
+        for (const auto& c : cases)
         {
+            SCOPED_TRACE (c.moment);
+            int leftBehind = 0, shown = 0;
+
+            for (int run = 0; run < 100; ++run)
             {
-                GroupedProcess tool (commandLine, environment, scratch.getFile ("output.txt"));
-                std::this_thread::sleep_for (std::chrono::microseconds (1000 * (run % 7) + 100 * (run % 10)));
-                tool.signal (SIGKILL, true);
-                ASSERT_TRUE (tool.waitForExit (10000));
+                const auto watch = ::inotify_init1 (IN_CLOEXEC);
+                ASSERT_GE (watch, 0);
+                ASSERT_GE (::inotify_add_watch (watch, temporary.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+                {
+                    GroupedProcess tool (commandLine, environment, scratch.getFile ("output.txt"));
+                    pollfd created { watch, POLLIN, 0 };
+
+                    if (c.afterTheFolderShows && ::poll (&created, 1, 10000) == 1)
+                        ++shown;
+
+                    std::this_thread::sleep_for (std::chrono::microseconds (c.stepMicroseconds * (run % 7)));
+                    tool.signal (SIGKILL, true);
+                    ASSERT_TRUE (tool.waitForExit (10000));
+                }
+
+                ::close (watch);
+
+                // A watcher that outlived the tool removes the folder within milliseconds.
+                for (int i = 0; i < 200 && temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0; ++i)
+                    juce::Thread::sleep (10);
+
+                if (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+                {
+                    ++leftBehind;
+                    ADD_FAILURE() << "run " << run << " left " << describeTree (temporary).joinIntoString (", ");
+                    temporary.deleteRecursively();
+                    temporary.createDirectory();
+                }
             }
 
-            // A watcher that outlived the tool removes the folder within milliseconds.
-            for (int i = 0; i < 200 && temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0; ++i)
-                juce::Thread::sleep (10);
-
-            if (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+            if (c.afterTheFolderShows)
             {
-                ++leftBehind;
-                ADD_FAILURE() << "run " << run << " left " << describeTree (temporary).joinIntoString (", ");
-                temporary.deleteRecursively();
-                temporary.createDirectory();
+                EXPECT_EQ (shown, 100) << "the folder did not show in every run";
             }
+
+            std::cout << "private homes left behind by " << leftBehind << " of 100 runs killed " << c.moment << std::endl;
         }
-
-        std::cout << "private homes left behind by " << leftBehind << " of " << runs << " runs killed 0-6.9 ms after start" << std::endl;
     }
 
     // Two refusals that a juce::String command line cannot show: a file name that is not UTF-8
