@@ -20,7 +20,8 @@ namespace OutputFiles
 {
     namespace
     {
-        // Read by signal handlers: a fixed buffer, published through the state.
+        // Read by signal handlers: a fixed buffer, published through pathWatched, which is set
+        // only while a file of the tool's own is there.
         char watchedPath[PATH_MAX] {};
 
         // Who has the watched file. A commit under way names it (and may change its name); an
@@ -104,7 +105,7 @@ namespace OutputFiles
                 // where it is: the watched name is removed, whatever it holds now.
                 if (state.compare_exchange_weak (current, claimed))
                 {
-                    if (current != idle && pathWatched.exchange (false))
+                    if (pathWatched.exchange (false))
                         ::unlink (watchedPath);
 
                     return;
@@ -175,8 +176,8 @@ namespace OutputFiles
 
             void namingEnds() noexcept override
             {
-                state = idle;
                 pathWatched = false;
+                state = idle;
                 committingThread = 0;
                 ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
             }
@@ -308,7 +309,11 @@ namespace OutputFiles
 
         pathWatched = false;
 
-        if (path.empty() || path.size() >= sizeof (watchedPath))
+        // A name where no file is yet belongs to a file that has none until its commit (which
+        // an ending waits for): an ending has nothing of the tool's to remove there.
+        struct stat info {};
+
+        if (path.empty() || path.size() >= sizeof (watchedPath) || ::lstat (path.c_str(), &info) != 0)
             return;
 
         std::memcpy (watchedPath, path.c_str(), path.size() + 1);

@@ -27,10 +27,10 @@ namespace OutputFiles
         ends the tool (any whose default action ends a process and that can be caught: SIGINT,
         SIGTERM, SIGUSR1, SIGPIPE, ...), the file is removed before the signal ends the tool as
         it would have. One file at a time; an empty path stops watching. A path where no file
-        is (yet) is harmless: the file written has no name until it is complete where the file
-        system allows it. A signal that comes while a commit names the file waits until the
-        naming has ended (the commit then leaves nothing to remove), and the watch ends with
-        the commit.
+        is (yet) is not watched: the file written has no name until it is complete where the
+        file system allows it, so the name is no one's yet, or another process's. A signal that
+        comes while a commit names the file waits until the naming has ended (the commit then
+        leaves nothing to remove), and the watch ends with the commit.
 
         Test hook: with QVEXTREL_HOST_TEST_STEP_PAUSE_MS=N in the environment, each naming step
         of a commit and the ending of the tool by a signal pause N ms, and the start of the
