@@ -175,17 +175,19 @@ namespace
     // no name until it is complete: whatever ends the tool midway (any signal, SIGKILL included,
     // or the loss of the X display that it uses) leaves the folder as it was, the earlier file
     // included. Where the file system refuses unnamed files, a temporary file that has a name is
-    // removed on every ending the tool can catch.
+    // removed on every ending the tool can catch. The name that an unnamed file is to get is
+    // not the tool's until then: a file that another process put there meanwhile stays.
     TEST (HostProgramFullDisk, AnInterruptedRenderLeavesNothingBehind)
     {
         const ScratchFolder logs;
         constexpr int loseDisplay = 0;
 
-        struct Case { const char* name; int signalNumber; bool unnamedFilesRefused; };
+        struct Case { const char* name; int signalNumber; bool unnamedFilesRefused; bool nameTakenMeanwhile = false; };
 
         for (const auto& c : { Case { "SIGINT", SIGINT, false }, Case { "SIGTERM", SIGTERM, false },
                                Case { "SIGHUP", SIGHUP, false }, Case { "SIGUSR1", SIGUSR1, false },
                                Case { "SIGKILL", SIGKILL, false }, Case { "X display lost", loseDisplay, false },
+                               Case { "SIGTERM, its temporary name taken meanwhile", SIGTERM, false, true },
                                Case { "SIGINT, named temporary file", SIGINT, true },
                                Case { "SIGUSR1, named temporary file", SIGUSR1, true },
                                Case { "SIGUSR2, named temporary file", SIGUSR2, true },
@@ -219,12 +221,26 @@ namespace
             EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories),
                        c.unnamedFilesRefused ? 2 : 1);
 
+            // The name that the first temporary file of the process is to get.
+            const auto taken = file.getSiblingFile ("." + file.getFileName() + "." + juce::String (render.host.getPid()) + "-1.tmp");
+
+            if (c.nameTakenMeanwhile)
+            {
+                ASSERT_TRUE (taken.replaceWithText ("another process's"));
+            }
+
             if (server != nullptr)
                 server->signal (SIGTERM, false);
             else
                 render.host.signal (c.signalNumber, false);
 
             ASSERT_TRUE (render.host.waitForExit (30000));
+
+            if (c.nameTakenMeanwhile)
+            {
+                EXPECT_EQ (taken.loadFileAsString(), "another process's");
+                taken.deleteFile();
+            }
 
             if (server != nullptr)
             {
