@@ -333,7 +333,7 @@ namespace
     TEST (HostProgramFullDisk, AnEndingWhileTheOutputIsNamedLeavesTheFileOrNothing)
     {
         const ScratchFolder logs;
-        constexpr int pauseMs = 300;
+        constexpr int pauseMs = 400;
         const juce::String marker ("qvextrel-host test hook: naming the output");
 
         enum class Ending { signalToAnotherThread, kill };
