@@ -200,6 +200,10 @@ namespace
             return "cannot write " + link.getFullPathName() + ": it is a symbolic link to " + missing.getFullPathName()
                  + ", which does not exist";
         };
+        // Outputs that are no regular files: a named pipe, and a link to a device.
+        const auto fifoOutput = scratch.getFile ("fifo-out.wav"), deviceLink = scratch.getFile ("null.state");
+        ASSERT_EQ (::mkfifo (fifoOutput.getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_EQ (::symlink ("/dev/null", deviceLink.getFullPathName().toRawUTF8()), 0);
         const auto inALoop = [] (const juce::File& link, const juce::File& metAgain)
         {
             return "cannot write " + link.getFullPathName() + ": it is a symbolic link in a loop: following it leads back to "
@@ -308,6 +312,10 @@ namespace
                                                                                              leadsNowhere (dangling, missingTarget) },
             { { "process", bundlePath(), "--signal", "sine", "--output", loop.getFullPathName() }, inALoop (loop, loop) },
             { { "state", bundlePath(), "--save", loopA.getFullPathName() },                  inALoop (loopA, loopA) },
+            { { "process", bundlePath(), "--signal", "sine", "--output", fifoOutput.getFullPathName() },
+                  "cannot write " + fifoOutput.getFullPathName() + ": it is a named pipe, not a regular file" },
+            { { "state", bundlePath(), "--save", deviceLink.getFullPathName() },
+                  "cannot write " + deviceLink.getFullPathName() + ": it is a symbolic link to /dev/null, which is a device, not a regular file" },
             { { "editor", bundlePath(), "--output", danglingImage.getFullPathName() },
                                                                                              leadsNowhere (danglingImage, noFolder.getChildFile ("missing.png")) },
             { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=-6Hz", "--output", output },

@@ -246,7 +246,7 @@ namespace OutputFiles
              + "; nothing was written";
     }
 
-    juce::String describeBrokenLink (const juce::File& file)
+    juce::String describeRefusedOutput (const juce::File& file)
     {
         // The links are followed as the writer follows them (DurableFileWriter), each relative
         // one from the folder that holds it; a link met twice (by its inode) closes a loop.
@@ -268,8 +268,18 @@ namespace OutputFiles
                                                               : ", which cannot be reached (" + juce::String (std::strerror (reason)) + ")");
             }
 
-            if (! S_ISLNK (info.st_mode))
+            if (S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
                 return {};
+
+            if (! S_ISLNK (info.st_mode))
+            {
+                const juce::String kind (S_ISFIFO (info.st_mode) ? "a named pipe"
+                                         : S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode) ? "a device"
+                                         : S_ISSOCK (info.st_mode) ? "a socket" : "a special file");
+
+                return (hops == 0 ? "it is " + kind : "it is a symbolic link to " + juce::String::fromUTF8 (path.c_str()) + ", which is " + kind)
+                     + ", not a regular file";
+            }
 
             const std::pair<dev_t, ino_t> link { info.st_dev, info.st_ino };
 

@@ -17,11 +17,12 @@ namespace OutputFiles
         too large", "No space left on device"). */
     juce::String describeFailure (const juce::File& file);
 
-    /** What is wrong with the output named by a symbolic link whose chain of links leads
-        nowhere ("it is a symbolic link to /x/out.wav, which does not exist", "... in a loop"),
-        as the writer refuses it; empty when the file is no link, or its links end at something
-        that exists. */
-    juce::String describeBrokenLink (const juce::File& file);
+    /** Why the writer refuses the file as an output, named for the user: a symbolic link whose
+        chain of links leads nowhere ("it is a symbolic link to /x/out.wav, which does not
+        exist", "... in a loop"), or something that is not a regular file (a named pipe, a
+        device), directly or at the end of the links. Empty when the file does not exist, or is
+        a regular file or a folder, directly or through its links. */
+    juce::String describeRefusedOutput (const juce::File& file);
 
     /** While a file is written piece by piece, its temporary file is watched: when a signal
         ends the tool (any whose default action ends a process and that can be caught: SIGINT,
