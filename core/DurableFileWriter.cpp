@@ -131,18 +131,83 @@ namespace
         }
     }
 
-    /** A hidden name for a temporary file beside the destination, new with each call. It ends in
-        neither the destination's extension nor ".xml", so that listings of the folder never show
-        it; only a short stem of the destination's name goes in, so that a long name that fits
-        the file system still gets a temporary name that fits too. The process id and a counter
-        make it unique among writers. */
+    /** The start of a hidden name for a temporary file beside the destination, which a number
+        new with each call completes (makeTemporaryName). It ends in neither the destination's
+        extension nor ".xml", so that listings of the folder never show it; only a short stem of
+        the destination's name goes in, so that a long name that fits the file system still gets
+        a temporary name that fits too. The process id and the number make it unique among
+        writers. */
+    std::string temporaryNamePrefix (const std::string& folder, const std::string& destinationName)
+    {
+        const auto stem = juce::String::fromUTF8 (destinationName.c_str()).substring (0, 32);
+        return childOf (folder, ("." + stem + "." + juce::String (static_cast<int> (::getpid())) + "-").toStdString());
+    }
+
+    /** The prefix, a new number and ".tmp", put into name without allocating where its capacity
+        suffices (a commit names its file where nothing may allocate). */
+    void makeTemporaryName (const std::string& prefix, std::string& name)
+    {
+        static std::atomic<unsigned int> counter { 0 };
+        auto number = ++counter;
+        char digits[16];
+        int numDigits = 0;
+
+        do
+        {
+            digits[numDigits++] = static_cast<char> ('0' + number % 10);
+            number /= 10;
+        }
+        while (number != 0);
+
+        name.assign (prefix);
+
+        while (numDigits > 0)
+            name.push_back (digits[--numDigits]);
+
+        name.append (".tmp");
+    }
+
     std::string temporaryName (const std::string& folder, const std::string& destinationName)
     {
-        static std::atomic<int> counter { 0 };
-        const auto stem = juce::String::fromUTF8 (destinationName.c_str()).substring (0, 32);
-        const auto unique = juce::String (static_cast<int> (::getpid())) + "-" + juce::String (++counter);
-        return childOf (folder, ("." + stem + "." + unique + ".tmp").toStdString());
+        std::string name;
+        makeTemporaryName (temporaryNamePrefix (folder, destinationName), name);
+        return name;
     }
+
+    std::atomic<DurableFileWriter::CommitObserver*> commitObserver { nullptr };
+
+    /** Tells the process's observer, if any, of the naming steps of one commit, from its start
+        to the end of the object's life; the reason of a failure stays readable in errno. */
+    class NamingSteps
+    {
+    public:
+        NamingSteps() noexcept
+        {
+            if (observer != nullptr)
+                observer->namingStarts();
+        }
+
+        ~NamingSteps()
+        {
+            if (observer != nullptr)
+            {
+                const auto reason = errno;
+                observer->namingEnds();
+                errno = reason;
+            }
+        }
+
+        void namedAside() const noexcept
+        {
+            if (observer != nullptr)
+                observer->namedAside();
+        }
+
+    private:
+        DurableFileWriter::CommitObserver* const observer = commitObserver.load();
+
+        JUCE_DECLARE_NON_COPYABLE (NamingSteps)
+    };
 
     /** Creates a new, empty temporary file beside the destination under a temporary name. The
         file is created exclusively with mode 0666, which the process's umask narrows as for any
@@ -290,34 +355,76 @@ namespace DurableFileWriter
             ok = ::fchmod (fd, static_cast<mode_t> (targetMode)) == 0;
 
         ok = ok && ::fsync (fd) == 0;
-        ok = ok && (named || giveName());
-        ok = (::close (fd) == 0) && ok;
-        fd = -1;
 
+        // Everything that naming the file needs is made here: from the first name on nothing
+        // allocates (a signal handler on another thread may wait for the naming to end).
         const auto folder = folderOf (path);
         const auto keptPath = childOf (folder, keepReplacedAs.toStdString());
-        const auto movedAside = ok && keepOld && targetExists;
+        const auto source = procPathOf (fd);
+        const auto namePrefix = temporaryNamePrefix (folder, nameOf (path));
+        std::string spareName;
+        spareName.reserve (namePrefix.size() + 16);
+        temporaryPath.reserve (namePrefix.size() + 16);
 
-        if (movedAside)
-            ok = std::rename (path.c_str(), keptPath.c_str()) == 0;
-
-        if (ok && std::rename (temporaryPath.c_str(), path.c_str()) != 0)
         {
-            ok = false;
+            const NamingSteps steps;
 
-            // Put the old file back where it was.
+            // With no file to replace, the complete file is linked straight under the target's
+            // name: no other name is ever seen, and an ending at any instant leaves either
+            // nothing or the whole file. A file that took the name since open() is replaced
+            // as any other would be, through a temporary name.
+            auto linkedAsTarget = false;
+
+            if (ok && ! named && ! targetExists)
+            {
+                linkedAsTarget = ::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                ok = linkedAsTarget || errno == EEXIST;
+            }
+
+            ok = ok && (linkedAsTarget || named || giveName (source, namePrefix, spareName));
+
+            if (::close (fd) != 0 && ok)
+            {
+                ok = false;
+
+                // Not reported as written, so not left under the target's name either.
+                if (linkedAsTarget)
+                {
+                    const auto reason = errno;
+                    ::unlink (path.c_str());
+                    errno = reason;
+                }
+            }
+
+            fd = -1;
+
+            const auto movedAside = ok && ! linkedAsTarget && keepOld && targetExists;
+
+            if (ok && ! linkedAsTarget)
+                steps.namedAside();
+
             if (movedAside)
-                std::rename (keptPath.c_str(), path.c_str());
+                ok = std::rename (path.c_str(), keptPath.c_str()) == 0;
+
+            if (ok && ! linkedAsTarget && std::rename (temporaryPath.c_str(), path.c_str()) != 0)
+            {
+                ok = false;
+
+                // Put the old file back where it was.
+                if (movedAside)
+                    std::rename (keptPath.c_str(), path.c_str());
+            }
+
+            if (! ok)
+            {
+                abandon();
+                return false;
+            }
+
+            temporaryPath.clear();
+            named = false;
         }
 
-        if (! ok)
-        {
-            abandon();
-            return false;
-        }
-
-        temporaryPath.clear();
-        named = false;
         syncFolder (folder);
         return true;
     }
@@ -342,13 +449,13 @@ namespace DurableFileWriter
         named = false;
     }
 
-    bool Stream::giveName()
+    bool Stream::giveName (const std::string& source, const std::string& namePrefix, std::string& spareName)
     {
         // A link never replaces a name: a name taken since open() (by another process) is
-        // passed over for a fresh one.
+        // passed over for a fresh one, made in the spare string's room.
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            if (::linkat (AT_FDCWD, procPathOf (fd).c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
             {
                 named = true;
                 return true;
@@ -357,10 +464,16 @@ namespace DurableFileWriter
             if (errno != EEXIST)
                 return false;
 
-            temporaryPath = unusedTemporaryName (folderOf (path), nameOf (path));
+            makeTemporaryName (namePrefix, spareName);
+            temporaryPath.swap (spareName);
         }
 
         return false;
+    }
+
+    void setCommitObserver (CommitObserver* observer) noexcept
+    {
+        commitObserver = observer;
     }
 
     bool write (const juce::File& target, const void* data, size_t numBytes, const juce::String& keepReplacedAs)

@@ -12,11 +12,14 @@
     failure the temporary file is removed, the old target stays byte for byte as it was, and the
     call returns false. JUCE's FileOutputStream ignores short writes, so it is not used here.
 
-    The temporary file has no name until it is complete (Linux's O_TMPFILE): it is then linked
-    under a temporary name and at once renamed over the target, so that a process ended in any
-    way while it writes (SIGKILL too) leaves nothing behind. Where the file system refuses
-    unnamed files, or /proc is missing (an ordinary user names such a file through it), the
-    temporary file has its name from the start.
+    The temporary file has no name until it is complete (Linux's O_TMPFILE), so that a process
+    ended in any way while it writes (SIGKILL too) leaves nothing behind. A new file is then
+    linked straight under the target's name: nothing else ever has a name. A file that replaces
+    another is linked under a temporary name and at once renamed over the target; a SIGKILL
+    between those two calls (microseconds) leaves the complete new file under that hidden
+    temporary name beside the target, which keeps its old content. Where the file system
+    refuses unnamed files, or /proc is missing (an ordinary user names such a file through it),
+    the temporary file has its name from the start.
 
     A target that is a symbolic link (a file kept elsewhere, say in a dotfiles folder, and linked
     into place) stays a link: the links are followed, links to links included, up to
@@ -30,6 +33,26 @@ namespace DurableFileWriter
     /** The most symbolic links followed from the target to the file written; the kernel's own
         limit for one path. */
     inline constexpr int maxLinkHops = 40;
+
+    /** Told of the steps of a commit that name the finished file, for a program that removes
+        the temporary file of an unfinished write when a signal ends it (the host tool).
+        namingStarts comes before the first name is given or changed and namingEnds after the
+        last: from then on the commit has left the target alone (complete, or as it was) and no
+        temporary file. In between nothing allocates or takes a lock, so a signal handler on
+        another thread may wait for namingEnds. namedAside comes when the complete file has a
+        temporary name beside the target that it is about to replace. All on the committing
+        thread; one observer for the whole process, none by default. */
+    class CommitObserver
+    {
+    public:
+        virtual ~CommitObserver() = default;
+        virtual void namingStarts() noexcept = 0;
+        virtual void namedAside() noexcept {}
+        virtual void namingEnds() noexcept = 0;
+    };
+
+    /** Sets the process's observer of commits (nullptr for none). */
+    void setCommitObserver (CommitObserver* observer) noexcept;
 
     /** Replaces the target with the given bytes. With keepReplacedAs, a plain file name, the
         file that the write replaces is not dropped but renamed to that name in its own folder
@@ -57,7 +80,8 @@ namespace DurableFileWriter
         /** Appends the bytes; false on any error, after which the stream only fails. */
         bool write (const void* data, size_t numBytes);
 
-        /** Flushes the temporary file and renames it over the target, keepReplacedAs as for
+        /** Flushes the temporary file and gives it the target's name (linked straight under it
+            when there is no file to replace, else renamed over it), keepReplacedAs as for
             write(); false, with the temporary file removed, on any failure. */
         bool commit (const juce::String& keepReplacedAs = {});
 
@@ -66,11 +90,13 @@ namespace DurableFileWriter
 
         /** While the stream is open, the name of the temporary file, or the name it is to get
             at commit while it has none (no file is there until then); empty otherwise. A
-            process ended by a signal removes the file under it to leave nothing behind. */
+            process ended by a signal removes the file under it to leave nothing behind; the
+            name may change during a commit (one taken meanwhile is passed over), which is why
+            such a process waits for a commit under way (see CommitObserver). */
         const std::string& getTemporaryPath() const noexcept    { return temporaryPath; }
 
     private:
-        bool giveName();
+        bool giveName (const std::string& source, const std::string& namePrefix, std::string& spareName);
 
         std::string path, temporaryPath;
         bool targetExists = false, failed = false, named = false;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -241,20 +243,93 @@ TEST_F (DurableFileWriterTest, UntilItIsCompleteTheFileHasNoName)
     }
 }
 
-// The unnamed file gets a temporary name only at the commit; one that another process took
-// meanwhile is passed over, and its file left alone.
+// The unnamed file gets a temporary name only at the commit, to replace a file; one that another
+// process took meanwhile is passed over, and its file left alone. A new file needs no other
+// name, and the taken one is not even looked at.
 TEST_F (DurableFileWriterTest, ANameTakenBeforeTheCommitIsPassedOver)
 {
-    DurableFileWriter::Stream stream;
-    ASSERT_TRUE (stream.open (target));
-    const juce::File taken (stream.getTemporaryPath());
-    ASSERT_TRUE (taken.replaceWithText ("another process's"));
+    for (const auto replaces : { true, false })
+    {
+        SCOPED_TRACE (replaces ? "file replaced" : "new file");
+        target.deleteFile();
 
-    ASSERT_TRUE (stream.write ("new", 3));
-    ASSERT_TRUE (stream.commit());
-    EXPECT_EQ (readBytes (target), "new");
-    EXPECT_EQ (taken.loadFileAsString(), "another process's");
-    EXPECT_EQ (folderContent().size(), 2);
+        if (replaces)
+        {
+            ASSERT_TRUE (DurableFileWriter::writeText (target, "old"));
+        }
+
+        DurableFileWriter::Stream stream;
+        ASSERT_TRUE (stream.open (target));
+        const juce::File taken (stream.getTemporaryPath());
+        ASSERT_TRUE (taken.replaceWithText ("another process's"));
+
+        ASSERT_TRUE (stream.write ("new", 3));
+        ASSERT_TRUE (stream.commit());
+        EXPECT_EQ (readBytes (target), "new");
+        EXPECT_EQ (taken.loadFileAsString(), "another process's");
+        EXPECT_EQ (folderContent().size(), 2);
+        taken.deleteFile();
+    }
+}
+
+// Every name that a save gives in the folder, as the kernel reports them (inotify): a new file
+// only ever has its own name, so that nothing can be left under another whatever ends the
+// process; a file that replaces another has a hidden temporary name for the moment before the
+// rename, the one window in which a SIGKILL leaves something; where unnamed files are refused,
+// the temporary name is there from the start.
+TEST_F (DurableFileWriterTest, ANewFileOnlyEverHasItsOwnName)
+{
+    struct Case { const char* name; bool replaces, unnamedFilesRefused; bool hasTemporaryName; };
+
+    for (const auto& c : { Case { "new file", false, false, false }, Case { "file replaced", true, false, true },
+                           Case { "new file, unnamed files refused", false, true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        target.deleteFile();
+
+        if (c.replaces)
+        {
+            ASSERT_TRUE (DurableFileWriter::writeText (target, "old"));
+        }
+
+        const auto watch = ::inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO), 0);
+
+        const auto result = ChildProcess::run ([&]
+        {
+            if (c.unnamedFilesRefused && ! ChildProcess::refuseUnnamedFiles())
+                return ChildProcess::setUpFailed;
+
+            return DurableFileWriter::writeText (target, "new") ? 0 : 1;
+        });
+
+        EXPECT_EQ (result, 0);
+        EXPECT_EQ (readBytes (target), "new");
+
+        juce::StringArray names;
+        alignas (inotify_event) char events[4096];
+
+        for (ssize_t length; (length = ::read (watch, events, sizeof (events))) > 0;)
+            for (auto* p = events; p < events + length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (p);
+                names.add (event->len > 0 ? juce::String::fromUTF8 (event->name) : juce::String());
+                p += sizeof (inotify_event) + event->len;
+            }
+
+        ::close (watch);
+
+        EXPECT_EQ (names.contains ("target.xml"), true) << names.joinIntoString (", ");
+        EXPECT_EQ (names.size(), c.hasTemporaryName ? 2 : 1) << names.joinIntoString (", ");
+
+        if (c.hasTemporaryName && names.size() == 2)
+        {
+            EXPECT_TRUE (names[0].matchesWildcard (".target.xml.*.tmp", false)) << names[0];
+        }
+
+        EXPECT_EQ (folderContent(), juce::StringArray ("target.xml"));
+    }
 }
 
 //==============================================================================

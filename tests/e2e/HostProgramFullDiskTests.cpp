@@ -6,6 +6,7 @@
 #include "E2ETestSupport.h"
 #include "GroupedProcess.h"
 #include "host/X11Support.h"
+#include "WavTestFiles.h"
 
 #include <chrono>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <vector>
 
 namespace
@@ -173,17 +175,19 @@ namespace
     // no name until it is complete: whatever ends the tool midway (any signal, SIGKILL included,
     // or the loss of the X display that it uses) leaves the folder as it was, the earlier file
     // included. Where the file system refuses unnamed files, a temporary file that has a name is
-    // removed on every ending the tool can catch.
+    // removed on every ending the tool can catch. The name that an unnamed file is to get is
+    // not the tool's until then: a file that another process put there meanwhile stays.
     TEST (HostProgramFullDisk, AnInterruptedRenderLeavesNothingBehind)
     {
         const ScratchFolder logs;
         constexpr int loseDisplay = 0;
 
-        struct Case { const char* name; int signalNumber; bool unnamedFilesRefused; };
+        struct Case { const char* name; int signalNumber; bool unnamedFilesRefused; bool nameTakenMeanwhile = false; };
 
         for (const auto& c : { Case { "SIGINT", SIGINT, false }, Case { "SIGTERM", SIGTERM, false },
                                Case { "SIGHUP", SIGHUP, false }, Case { "SIGUSR1", SIGUSR1, false },
                                Case { "SIGKILL", SIGKILL, false }, Case { "X display lost", loseDisplay, false },
+                               Case { "SIGTERM, its temporary name taken meanwhile", SIGTERM, false, true },
                                Case { "SIGINT, named temporary file", SIGINT, true },
                                Case { "SIGUSR1, named temporary file", SIGUSR1, true },
                                Case { "SIGUSR2, named temporary file", SIGUSR2, true },
@@ -217,12 +221,26 @@ namespace
             EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories),
                        c.unnamedFilesRefused ? 2 : 1);
 
+            // The name that the first temporary file of the process is to get.
+            const auto taken = file.getSiblingFile ("." + file.getFileName() + "." + juce::String (render.host.getPid()) + "-1.tmp");
+
+            if (c.nameTakenMeanwhile)
+            {
+                ASSERT_TRUE (taken.replaceWithText ("another process's"));
+            }
+
             if (server != nullptr)
                 server->signal (SIGTERM, false);
             else
                 render.host.signal (c.signalNumber, false);
 
             ASSERT_TRUE (render.host.waitForExit (30000));
+
+            if (c.nameTakenMeanwhile)
+            {
+                EXPECT_EQ (taken.loadFileAsString(), "another process's");
+                taken.deleteFile();
+            }
 
             if (server != nullptr)
             {
@@ -283,5 +301,109 @@ namespace
         }
 
         std::cout << "left behind after " << leftBehind << " of " << rounds << " pairs of signals" << std::endl;
+    }
+
+    /** A thread of the process other than its main one that takes the signal (it is not
+        blocked there); 0 for none. */
+    pid_t otherThreadTaking (pid_t pid, int signalNumber)
+    {
+        const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+
+        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto tid = task.getFileName().getIntValue();
+            const auto blocked = juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString())
+                                     .joinIntoString ("\n").fromFirstOccurrenceOf ("SigBlk:", false, false)
+                                     .upToFirstOccurrenceOf ("\n", false, false).trim().getHexValue64();
+
+            if (tid > 0 && tid != pid && (blocked & (juce::int64 (1) << (signalNumber - 1))) == 0)
+                return tid;
+        }
+
+        return 0;
+    }
+
+    // The moment the finished output gets its name, widened by the tool's test hook (each step
+    // of the commit and of an ending by a signal pauses): a signal that reaches another thread
+    // then waits for the naming to end, which leaves the complete file and nothing else, and
+    // no false report that nothing was written. A new file is linked straight under its name,
+    // so even SIGKILL finds nothing else to leave; a file that replaces another is renamed over
+    // it from a hidden name, the one moment at which a SIGKILL leaves that hidden file (with
+    // the earlier file as it was), as the README says.
+    TEST (HostProgramFullDisk, AnEndingWhileTheOutputIsNamedLeavesTheFileOrNothing)
+    {
+        const ScratchFolder logs;
+        constexpr int pauseMs = 400;
+        const juce::String marker ("qvextrel-host test hook: naming the output");
+
+        enum class Ending { signalToAnotherThread, kill };
+        enum class Left { newFile, hiddenNewFile };
+        struct Case { const char* name; Ending ending; bool replaces, unnamedFilesRefused; Left left; };
+
+        const Case cases[] = {
+            { "SIGTERM to another thread, new file", Ending::signalToAnotherThread, false, false, Left::newFile },
+            { "SIGTERM to another thread, file replaced", Ending::signalToAnotherThread, true, false, Left::newFile },
+            { "SIGTERM to another thread, new file, named temporary file", Ending::signalToAnotherThread, false, true, Left::newFile },
+            { "SIGTERM to another thread, file replaced, named temporary file", Ending::signalToAnotherThread, true, true, Left::newFile },
+            { "SIGKILL, new file", Ending::kill, false, false, Left::newFile },
+            { "SIGKILL, file replaced", Ending::kill, true, false, Left::hiddenNewFile },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const ScratchFolder scratch;
+            const auto file = scratch.getFile ("out.wav");
+            const auto log = logs.getFile ("output.txt");
+
+            if (c.replaces)
+            {
+                ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+            }
+
+            juce::StringPairArray environment;
+            environment.set ("QVEXTREL_HOST_TEST_STEP_PAUSE_MS", juce::String (pauseMs));
+            GroupedProcess host ({ getHostProgram().getFullPathName(), "process", bundlePath(), "--signal", "sine",
+                                   "--seconds", "0.01", "--output", file.getFullPathName() },
+                                 environment, log, c.unnamedFilesRefused ? refuseUnnamedFiles : nullptr);
+
+            for (int i = 0; i < 5000 && ! log.loadFileAsString().contains (marker); ++i)
+                juce::Thread::sleep (2);
+
+            ASSERT_TRUE (log.loadFileAsString().contains (marker)) << log.loadFileAsString();
+
+            if (c.ending == Ending::kill)
+            {
+                // Half-way between the link and the rename.
+                juce::Thread::sleep (pauseMs * 3 / 2);
+                host.signal (SIGKILL, true);
+            }
+            else
+            {
+                const auto thread = otherThreadTaking (host.getPid(), SIGTERM);
+                ASSERT_NE (thread, 0) << "no other thread of the tool takes SIGTERM";
+                ASSERT_EQ (::syscall (SYS_tgkill, host.getPid(), thread, SIGTERM), 0);
+            }
+
+            ASSERT_TRUE (host.waitForExit (30000));
+            const auto output = log.loadFileAsString();
+            const auto names = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*");
+
+            if (c.left == Left::newFile)
+            {
+                EXPECT_EQ (names.size(), 1) << output;
+                EXPECT_EQ (readWav (file, 48000.0).getNumSamples(), 480) << "the output is not the complete new file";
+                EXPECT_FALSE (output.contains ("cannot write")) << output;
+            }
+            else
+            {
+                EXPECT_EQ (file.loadFileAsString(), "an earlier file");
+                ASSERT_EQ (names.size(), 2) << output;
+                const auto hidden = names[names[0] == file ? 1 : 0];
+                EXPECT_TRUE (hidden.getFileName().matchesWildcard (".out.wav." + juce::String (host.getPid()) + "-*.tmp", false))
+                    << hidden.getFullPathName();
+                EXPECT_EQ (readWav (hidden, 48000.0).getNumSamples(), 480) << "the hidden file is not the complete new file";
+            }
+        }
     }
 }

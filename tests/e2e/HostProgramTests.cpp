@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -184,6 +185,31 @@ namespace
         ASSERT_TRUE (juce::File (folderWav).createDirectory());
         ASSERT_TRUE (juce::File (folderPng).createDirectory());
 
+        // Outputs named by symbolic links that lead nowhere: to a file in a missing folder, to
+        // themselves, and to each other.
+        const auto dangling = scratch.getFile ("dangling.wav"), loop = scratch.getFile ("loop.wav");
+        const auto loopA = scratch.getFile ("loop-a.state"), loopB = scratch.getFile ("loop-b.state");
+        const auto danglingImage = scratch.getFile ("dangling.png"), missingTarget = noFolder.getChildFile ("missing.wav");
+        ASSERT_TRUE (missingTarget.createSymbolicLink (dangling, true));
+        ASSERT_TRUE (noFolder.getChildFile ("missing.png").createSymbolicLink (danglingImage, true));
+        ASSERT_EQ (::symlink ("loop.wav", loop.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("loop-b.state", loopA.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("loop-a.state", loopB.getFullPathName().toRawUTF8()), 0);
+        const auto leadsNowhere = [] (const juce::File& link, const juce::File& missing)
+        {
+            return "cannot write " + link.getFullPathName() + ": it is a symbolic link to " + missing.getFullPathName()
+                 + ", which does not exist";
+        };
+        // Outputs that are no regular files: a named pipe, and a link to a device.
+        const auto fifoOutput = scratch.getFile ("fifo-out.wav"), deviceLink = scratch.getFile ("null.state");
+        ASSERT_EQ (::mkfifo (fifoOutput.getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_EQ (::symlink ("/dev/null", deviceLink.getFullPathName().toRawUTF8()), 0);
+        const auto inALoop = [] (const juce::File& link, const juce::File& metAgain)
+        {
+            return "cannot write " + link.getFullPathName() + ": it is a symbolic link in a loop: following it leads back to "
+                 + metAgain.getFullPathName();
+        };
+
         // The bundle copied, and linked, under another name: its library keeps the bundle's own.
         const auto renamedBundle = scratch.getFile ("Renamed.vst3"), linkedBundle = scratch.getFile ("Linked.vst3");
         ASSERT_TRUE (getBundle().copyDirectoryTo (renamedBundle));
@@ -282,6 +308,16 @@ namespace
             { { "process", bundlePath(), "--signal", "sine", "--output", folderWav },        "cannot write " + folderWav + ": it is a folder" },
             { { "state", bundlePath(), "--save", folderWav },                                "cannot write " + folderWav + ": it is a folder" },
             { { "editor", bundlePath(), "--output", folderPng },                             "cannot write " + folderPng + ": it is a folder" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", dangling.getFullPathName() },
+                                                                                             leadsNowhere (dangling, missingTarget) },
+            { { "process", bundlePath(), "--signal", "sine", "--output", loop.getFullPathName() }, inALoop (loop, loop) },
+            { { "state", bundlePath(), "--save", loopA.getFullPathName() },                  inALoop (loopA, loopA) },
+            { { "process", bundlePath(), "--signal", "sine", "--output", fifoOutput.getFullPathName() },
+                  "cannot write " + fifoOutput.getFullPathName() + ": it is a named pipe, not a regular file" },
+            { { "state", bundlePath(), "--save", deviceLink.getFullPathName() },
+                  "cannot write " + deviceLink.getFullPathName() + ": it is a symbolic link to /dev/null, which is a device, not a regular file" },
+            { { "editor", bundlePath(), "--output", danglingImage.getFullPathName() },
+                                                                                             leadsNowhere (danglingImage, noFolder.getChildFile ("missing.png")) },
             { { "process", bundlePath(), "--signal", "sine", "--param", "Gain=-6Hz", "--output", output },
                                                                                              "Gain=-6Hz: \"Gain\" is in dB, not Hz" },
             { { "process", bundlePath(), "--signal", "sine", "--param", "Transient Length=2 s", "--output", output },
@@ -416,6 +452,9 @@ namespace
         EXPECT_FALSE (scratch.getFile ("a").exists());
         EXPECT_FALSE (juce::File (image).exists());
         EXPECT_FALSE (noFolder.exists());
+
+        for (const auto& link : { dangling, danglingImage, loop, loopA, loopB })
+            EXPECT_TRUE (link.isSymbolicLink()) << link.getFullPathName() << " is no longer a link";
     }
 
     // The usage goes to stderr with exit code 1 when the command line is empty (a mistake), and

@@ -2,9 +2,15 @@
 // the report it owes on standard output.
 #include "ChildProcess.h"
 #include "E2ETestSupport.h"
+#include "GroupedProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <chrono>
 #include <functional>
+#include <iostream>
+#include <thread>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +55,74 @@ namespace
                 EXPECT_EQ (describeTree (home).joinIntoString ("\n"), before);
                 EXPECT_FALSE (missingHome.exists());
             }
+        }
+    }
+
+    // The private home is made by its watcher once that has left the tool's process group: a
+    // SIGKILL to the whole group (as job control or a test harness sends it) at any moment of
+    // the run's first milliseconds leaves none behind. The runs are killed a few milliseconds
+    // after the start, and (since the folder may come later than that on a busy machine) up to
+    // a millisecond after the folder first shows in TMPDIR, the moment the folder and its
+    // watcher were still in the making.
+    TEST (HostProgram, AGroupKilledInItsFirstMillisecondsLeavesNoPrivateHome)
+    {
+        const ScratchFolder scratch;
+        const auto temporary = scratch.getFile ("tmp");
+        ASSERT_TRUE (temporary.createDirectory());
+
+        juce::StringPairArray environment;
+        environment.set ("TMPDIR", temporary.getFullPathName());
+        const juce::StringArray commandLine { getHostProgram().getFullPathName(), "state", bundlePath(),
+                                              "--save", scratch.getFile ("p.state").getFullPathName() };
+
+        struct Case { const char* moment; bool afterTheFolderShows; int stepMicroseconds; };
+        const Case cases[] = { { "0-6 ms after the start", false, 1000 },
+                               { "0-0.9 ms after the folder shows", true, 150 } };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.moment);
+            int leftBehind = 0, shown = 0;
+
+            for (int run = 0; run < 100; ++run)
+            {
+                const auto watch = ::inotify_init1 (IN_CLOEXEC);
+                ASSERT_GE (watch, 0);
+                ASSERT_GE (::inotify_add_watch (watch, temporary.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+                {
+                    GroupedProcess tool (commandLine, environment, scratch.getFile ("output.txt"));
+                    pollfd created { watch, POLLIN, 0 };
+
+                    if (c.afterTheFolderShows && ::poll (&created, 1, 10000) == 1)
+                        ++shown;
+
+                    std::this_thread::sleep_for (std::chrono::microseconds (c.stepMicroseconds * (run % 7)));
+                    tool.signal (SIGKILL, true);
+                    ASSERT_TRUE (tool.waitForExit (10000));
+                }
+
+                ::close (watch);
+
+                // A watcher that outlived the tool removes the folder within milliseconds.
+                for (int i = 0; i < 200 && temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0; ++i)
+                    juce::Thread::sleep (10);
+
+                if (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+                {
+                    ++leftBehind;
+                    ADD_FAILURE() << "run " << run << " left " << describeTree (temporary).joinIntoString (", ");
+                    temporary.deleteRecursively();
+                    temporary.createDirectory();
+                }
+            }
+
+            if (c.afterTheFolderShows)
+            {
+                EXPECT_EQ (shown, 100) << "the folder did not show in every run";
+            }
+
+            std::cout << "private homes left behind by " << leftBehind << " of 100 runs killed " << c.moment << std::endl;
         }
     }
 

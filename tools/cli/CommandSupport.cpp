@@ -2,6 +2,7 @@
 #include "ParameterSettings.h"
 
 #include "host/HostState.h"
+#include "host/OutputFiles.h"
 #include "host/PluginReport.h"
 
 #include <cerrno>
@@ -78,6 +79,8 @@ namespace HostCommands
             error = "cannot write " + file.getFullPathName() + ": it is a folder";
         else if (! folder.isDirectory())
             error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
+        else if (const auto refusal = OutputFiles::describeRefusedOutput (file); refusal.isNotEmpty())
+            error = "cannot write " + file.getFullPathName() + ": " + refusal;
         // The file is written beside its target and renamed over it: the folder must take new
         // files. (A link is written where it leads, which the writer itself checks.)
         else if (! file.isSymbolicLink() && ::faccessat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) != 0)

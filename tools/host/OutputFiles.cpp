@@ -2,20 +2,37 @@
 
 #include "core/DurableFileWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace OutputFiles
 {
     namespace
     {
-        // Read by signal handlers: a fixed buffer, published through the flag.
+        // Read by signal handlers: a fixed buffer, published through pathWatched, which is set
+        // only while a file of the tool's own is there.
         char watchedPath[PATH_MAX] {};
-        std::atomic<bool> watching { false };
+
+        // Who has the watched file. A commit under way names it (and may change its name); an
+        // ending claims it, removes it unless a commit is under way on another thread (it then
+        // waits for the commit to end, which leaves nothing to remove), and ends the process.
+        // An ending's claim is for good: whatever comes to watch or commit after it waits
+        // for the process to end.
+        enum State : int { idle, watching, committing, claimed };
+        std::atomic<int> state { idle };
+        std::atomic<bool> pathWatched { false };
+        std::atomic<pid_t> committingThread { 0 };
 
         // Taken by the first ending (a signal or an abrupt exit): that one alone removes the
         // file and ends the process; any other leaves that to it.
@@ -25,6 +42,14 @@ namespace OutputFiles
         const int fixedEndingSignals[] = { SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
                                            SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
                                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS };
+
+        // Those a fault raises in the thread that made it: they stay open during a commit, as
+        // blocked they would end the process without a word.
+        bool isFault (int signalNumber)
+        {
+            return signalNumber == SIGILL || signalNumber == SIGTRAP || signalNumber == SIGBUS
+                || signalNumber == SIGFPE || signalNumber == SIGSEGV || signalNumber == SIGSYS;
+        }
 
         template <typename Function>
         void forEachEndingSignal (Function&& function)
@@ -36,10 +61,56 @@ namespace OutputFiles
                 function (signalNumber);
         }
 
-        void unlinkWatchedFile() noexcept
+        // Test hook: with QVEXTREL_HOST_TEST_STEP_PAUSE_MS set, each step of a commit and of an
+        // ending pauses that long, and a commit says on stderr when it starts naming, so that
+        // a test can end the tool at a chosen step. Read once, before any handler runs.
+        int stepPauseMs = 0;
+
+        void pauseForTest() noexcept
         {
-            if (watching.exchange (false))
-                ::unlink (watchedPath);
+            if (stepPauseMs <= 0)
+                return;
+
+            timespec time { stepPauseMs / 1000, static_cast<long> (stepPauseMs % 1000) * 1000000L };
+
+            while (::nanosleep (&time, &time) != 0 && errno == EINTR) {}
+        }
+
+        /** Blocks this thread for good: an ending under way on another thread ends the process. */
+        [[noreturn]] void waitForTheEnd() noexcept
+        {
+            for (;;)
+                ::pause();
+        }
+
+        /** Claims the watched file for an ending and removes it, after a commit under way on
+            another thread has ended. Async-signal-safe. */
+        void claimAndRemove() noexcept
+        {
+            for (;;)
+            {
+                auto current = state.load();
+
+                if (current == committing && committingThread.load() != ::gettid())
+                {
+                    timespec time { 0, 1000000L };
+                    ::nanosleep (&time, nullptr);
+                    continue;
+                }
+
+                if (current == claimed)
+                    return;
+
+                // A commit under way on this very thread (out of memory inside it) is left
+                // where it is: the watched name is removed, whatever it holds now.
+                if (state.compare_exchange_weak (current, claimed))
+                {
+                    if (pathWatched.exchange (false))
+                        ::unlink (watchedPath);
+
+                    return;
+                }
+            }
         }
 
         /** The one handler of every ending signal. All of them are blocked while it runs, so
@@ -51,7 +122,8 @@ namespace OutputFiles
             if (ending.exchange (true))
                 return;
 
-            unlinkWatchedFile();
+            claimAndRemove();
+            pauseForTest();
 
             struct sigaction defaultAction {};
             defaultAction.sa_handler = SIG_DFL;
@@ -60,6 +132,59 @@ namespace OutputFiles
             // Delivered as soon as the handler returns and the mask no longer holds it back.
             ::raise (signalNumber);
         }
+
+        /** Told of each commit's naming steps: while they run, the ending signals wait (in this
+            thread: one sent to the process goes to another thread, whose handler waits for the
+            naming to end). After them the stream holds no file, so the watch ends. */
+        class CommitGuard final : public DurableFileWriter::CommitObserver
+        {
+        public:
+            void namingStarts() noexcept override
+            {
+                sigset_t endingSignals;
+                sigemptyset (&endingSignals);
+                forEachEndingSignal ([&] (int signalNumber)
+                {
+                    if (! isFault (signalNumber))
+                        sigaddset (&endingSignals, signalNumber);
+                });
+                ::pthread_sigmask (SIG_BLOCK, &endingSignals, &previousMask);
+
+                committingThread = ::gettid();
+
+                for (auto current = state.load();;)
+                {
+                    if (current == claimed)
+                        waitForTheEnd();
+
+                    if (state.compare_exchange_weak (current, committing))
+                        break;
+                }
+
+                if (stepPauseMs > 0)
+                {
+                    static constexpr char note[] = "qvextrel-host test hook: naming the output\n";
+                    [[maybe_unused]] const auto written = ::write (STDERR_FILENO, note, sizeof (note) - 1);
+                    pauseForTest();
+                }
+            }
+
+            void namedAside() noexcept override
+            {
+                pauseForTest();
+            }
+
+            void namingEnds() noexcept override
+            {
+                pathWatched = false;
+                state = idle;
+                committingThread = 0;
+                ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+            }
+
+        private:
+            sigset_t previousMask {};
+        };
 
         /** Handlers for the signals that would end the tool; a signal that the tool was started
             ignoring (nohup), that it ignores itself (SIGXFSZ) or that another handler holds
@@ -72,6 +197,12 @@ namespace OutputFiles
                 return;
 
             installed = true;
+
+            if (const auto* pause = std::getenv ("QVEXTREL_HOST_TEST_STEP_PAUSE_MS"))
+                stepPauseMs = juce::jlimit (0, 10000, std::atoi (pause));
+
+            static CommitGuard guard;
+            DurableFileWriter::setCommitObserver (&guard);
 
             struct sigaction action {};
             action.sa_handler = removeAndRaise;
@@ -115,25 +246,99 @@ namespace OutputFiles
              + "; nothing was written";
     }
 
+    juce::String describeRefusedOutput (const juce::File& file)
+    {
+        // The links are followed as the writer follows them (DurableFileWriter), each relative
+        // one from the folder that holds it; a link met twice (by its inode) closes a loop.
+        auto path = file.getFullPathName().toStdString();
+        std::vector<std::pair<dev_t, ino_t>> linksSeen;
+
+        for (int hops = 0;; ++hops)
+        {
+            struct stat info {};
+
+            if (::lstat (path.c_str(), &info) != 0)
+            {
+                if (hops == 0)
+                    return {};
+
+                const auto reason = errno;
+                return "it is a symbolic link to " + juce::String::fromUTF8 (path.c_str())
+                     + (reason == ENOENT || reason == ENOTDIR ? juce::String (", which does not exist")
+                                                              : ", which cannot be reached (" + juce::String (std::strerror (reason)) + ")");
+            }
+
+            if (S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
+                return {};
+
+            if (! S_ISLNK (info.st_mode))
+            {
+                const juce::String kind (S_ISFIFO (info.st_mode) ? "a named pipe"
+                                         : S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode) ? "a device"
+                                         : S_ISSOCK (info.st_mode) ? "a socket" : "a special file");
+
+                return (hops == 0 ? "it is " + kind : "it is a symbolic link to " + juce::String::fromUTF8 (path.c_str()) + ", which is " + kind)
+                     + ", not a regular file";
+            }
+
+            const std::pair<dev_t, ino_t> link { info.st_dev, info.st_ino };
+
+            if (std::find (linksSeen.begin(), linksSeen.end(), link) != linksSeen.end())
+                return "it is a symbolic link in a loop: following it leads back to " + juce::String::fromUTF8 (path.c_str());
+
+            if (hops == DurableFileWriter::maxLinkHops)
+                return "it is a symbolic link that leads through more than " + juce::String (DurableFileWriter::maxLinkHops)
+                     + " links, the most that are followed";
+
+            linksSeen.push_back (link);
+            char text[PATH_MAX];
+            const auto length = ::readlink (path.c_str(), text, sizeof (text));
+
+            if (length <= 0 || static_cast<size_t> (length) >= sizeof (text))
+                return "it is a symbolic link, and the link " + juce::String::fromUTF8 (path.c_str()) + " on its way cannot be read";
+
+            const std::string linked (text, static_cast<size_t> (length));
+            const auto slash = path.find_last_of ('/');
+            path = linked.front() == '/' ? linked : path.substr (0, slash + 1) + linked;
+        }
+    }
+
     void watchTemporaryFile (const std::string& path)
     {
-        watching = false;
+        installHandlers();
 
-        if (path.empty() || path.size() >= sizeof (watchedPath))
+        // The watch of the last file ends (a commit has ended it already). After an ending's
+        // claim nothing more is watched or written: the process is about to end.
+        for (auto current = state.load(); current != idle;)
+        {
+            if (current == claimed)
+                waitForTheEnd();
+
+            state.compare_exchange_weak (current, idle);
+        }
+
+        pathWatched = false;
+
+        // A name where no file is yet belongs to a file that has none until its commit (which
+        // an ending waits for): an ending has nothing of the tool's to remove there.
+        struct stat info {};
+
+        if (path.empty() || path.size() >= sizeof (watchedPath) || ::lstat (path.c_str(), &info) != 0)
             return;
 
-        installHandlers();
         std::memcpy (watchedPath, path.c_str(), path.size() + 1);
-        watching = true;
+        pathWatched = true;
+
+        if (auto current = static_cast<int> (idle); ! state.compare_exchange_strong (current, watching))
+            waitForTheEnd();
     }
 
     void removeWatchedFile() noexcept
     {
         // A signal that came first ends the process once it has removed the file.
         if (ending.exchange (true))
-            for (;;)
-                ::pause();
+            waitForTheEnd();
 
-        unlinkWatchedFile();
+        claimAndRemove();
     }
 }

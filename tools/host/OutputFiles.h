@@ -17,12 +17,25 @@ namespace OutputFiles
         too large", "No space left on device"). */
     juce::String describeFailure (const juce::File& file);
 
+    /** Why the writer refuses the file as an output, named for the user: a symbolic link whose
+        chain of links leads nowhere ("it is a symbolic link to /x/out.wav, which does not
+        exist", "... in a loop"), or something that is not a regular file (a named pipe, a
+        device), directly or at the end of the links. Empty when the file does not exist, or is
+        a regular file or a folder, directly or through its links. */
+    juce::String describeRefusedOutput (const juce::File& file);
+
     /** While a file is written piece by piece, its temporary file is watched: when a signal
         ends the tool (any whose default action ends a process and that can be caught: SIGINT,
         SIGTERM, SIGUSR1, SIGPIPE, ...), the file is removed before the signal ends the tool as
         it would have. One file at a time; an empty path stops watching. A path where no file
-        is (yet) is harmless: the file written has no name until it is complete where the file
-        system allows it. */
+        is (yet) is not watched: the file written has no name until it is complete where the
+        file system allows it, so the name is no one's yet, or another process's. A signal that
+        comes while a commit names the file waits until the naming has ended (the commit then
+        leaves nothing to remove), and the watch ends with the commit.
+
+        Test hook: with QVEXTREL_HOST_TEST_STEP_PAUSE_MS=N in the environment, each naming step
+        of a commit and the ending of the tool by a signal pause N ms, and the start of the
+        naming is told on stderr, so that a test can end the tool at a chosen step. */
     void watchTemporaryFile (const std::string& path);
 
     /** Removes the watched temporary file now, for a tool that is about to end abruptly (out of

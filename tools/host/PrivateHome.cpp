@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,22 @@ namespace
         return true;
     }
 
+    /** Twelve letters and digits from the kernel's random source: a name no one can know
+        beforehand. */
+    juce::String randomName()
+    {
+        static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char bytes[12] {};
+        const auto filled = ::getrandom (bytes, sizeof (bytes), 0) == static_cast<ssize_t> (sizeof (bytes));
+        juce::Random fallback;
+        juce::String name;
+
+        for (auto byte : bytes)
+            name += alphabet[static_cast<size_t> (filled ? byte : fallback.nextInt (256)) % (sizeof (alphabet) - 1)];
+
+        return name;
+    }
+
     // Reads until the pipe closes (its other end is held by the process that made the folder
     // alone), then removes the folder, given as $1.
     constexpr const char* watcherScript = "while read -r line; do :; done; rm -rf -- \"$1\"";
@@ -43,20 +61,23 @@ PrivateHome::PrivateHome()
 {
     const auto* tmp = std::getenv ("TMPDIR");
     const auto base = juce::File::getCurrentWorkingDirectory().getChildFile (tmp != nullptr && *tmp != 0 ? tmp : "/tmp");
-    auto path = base.getChildFile ("qvextrel-home-XXXXXX").getFullPathName().toStdString();
+    int result = EEXIST;
 
-    if (::mkdtemp (path.data()) == nullptr)
+    // A name that exists (anyone's) is passed over for another, as mkdtemp does.
+    for (int attempt = 0; attempt < 100 && result == EEXIST; ++attempt)
     {
-        error = "cannot make a private home folder in " + base.getFullPathName() + ": " + describeError (errno);
-        return;
+        const auto path = base.getChildFile ("qvextrel-home-" + randomName()).getFullPathName().toStdString();
+        result = startWatcher (path);
+
+        if (result == 0)
+            folder = juce::File (juce::String::fromUTF8 (path.c_str()));
     }
 
-    folder = juce::File (juce::String::fromUTF8 (path.c_str()));
-
-    if (! startWatcher())
+    if (result != 0)
     {
-        folder.deleteRecursively();
-        folder = juce::File();
+        if (result > 0)
+            error = "cannot make a private home folder in " + base.getFullPathName() + ": " + describeError (result);
+
         return;
     }
 
@@ -93,38 +114,41 @@ PrivateHome::~PrivateHome()
     stopWatcher();
 }
 
-bool PrivateHome::startWatcher()
+int PrivateHome::startWatcher (const std::string& pathText)
 {
     // Everything the child needs is made here: between fork and exec a child of a process
     // with threads may only make async-signal-safe calls (no allocation, no locks).
-    const auto pathText = folder.getFullPathName().toStdString();
     char shell[] = "/bin/sh", dashC[] = "-c", name[] = "qvextrel-home-watcher";
     std::string script (watcherScript);
     char* const arguments[] = { shell, dashC, script.data(), name, const_cast<char*> (pathText.c_str()), nullptr };
 
-    int watchPipe[2] = { -1, -1 }, execPipe[2] = { -1, -1 };
+    int watchPipe[2] = { -1, -1 }, reportPipe[2] = { -1, -1 };
     int nullDevice = -1;
     const auto closeAll = [&]
     {
-        for (auto fd : { watchPipe[0], watchPipe[1], execPipe[0], execPipe[1], nullDevice })
+        for (auto fd : { watchPipe[0], watchPipe[1], reportPipe[0], reportPipe[1], nullDevice })
             if (fd >= 0)
                 ::close (fd);
     };
 
-    // execPipe reports a failed exec: it closes without a word when the exec succeeds.
+    // reportPipe tells why the child failed: it closes without a word when the exec succeeds.
     // Every descriptor the child uses lies above the standard ones (0 to 2, which the child
     // fills): with standard input closed the pipe would come as descriptor 0, which the child's
     // dup2 onto 0 would leave close-on-exec, and the watcher would see its pipe closed at once.
-    if (::pipe2 (watchPipe, O_CLOEXEC) != 0 || ::pipe2 (execPipe, O_CLOEXEC) != 0
+    if (::pipe2 (watchPipe, O_CLOEXEC) != 0 || ::pipe2 (reportPipe, O_CLOEXEC) != 0
         || (nullDevice = ::open ("/dev/null", O_RDWR | O_CLOEXEC)) < 0
         || ! moveAboveStandardDescriptors (watchPipe[0]) || ! moveAboveStandardDescriptors (watchPipe[1])
-        || ! moveAboveStandardDescriptors (execPipe[0]) || ! moveAboveStandardDescriptors (execPipe[1])
+        || ! moveAboveStandardDescriptors (reportPipe[0]) || ! moveAboveStandardDescriptors (reportPipe[1])
         || ! moveAboveStandardDescriptors (nullDevice))
     {
         error = "cannot start the watcher of the private home folder: " + describeError (errno);
         closeAll();
-        return false;
+        return -1;
     }
+
+    // What the child reports: the step that failed and its error number.
+    enum Step : int { starting, makingFolder };
+    int report[2] = { starting, 0 };
 
     // Signals wait until the child ignores them: a Ctrl-C right now must not end it.
     sigset_t allSignals, previousMask;
@@ -135,9 +159,18 @@ bool PrivateHome::startWatcher()
 
     if (pid == 0)
     {
-        // Out of the process group, so that Ctrl-C and the like, which reach the whole group,
-        // leave it running; and deaf to the usual signals besides.
-        ::setpgid (0, 0);
+        const auto fail = [&] (Step step)
+        {
+            const int failure[2] = { step, errno };
+            [[maybe_unused]] const auto written = ::write (reportPipe[1], failure, sizeof (failure));
+            ::_exit (127);
+        };
+
+        // Out of the process group before the folder exists, so that Ctrl-C and the like, which
+        // reach the whole group, leave it running; and deaf to the usual signals besides. A
+        // SIGKILL to the group before this line ends the child while there is nothing to remove.
+        if (::setpgid (0, 0) != 0)
+            fail (starting);
 
         for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
             ::signal (signalNumber, SIG_IGN);
@@ -146,52 +179,54 @@ bool PrivateHome::startWatcher()
 
         // Each source is above 2, so each dup2 makes a new descriptor, open across exec.
         if (::dup2 (watchPipe[0], 0) < 0 || ::dup2 (nullDevice, 1) < 0 || ::dup2 (nullDevice, 2) < 0)
-        {
-            const auto failure = errno;
-            [[maybe_unused]] const auto written = ::write (execPipe[1], &failure, sizeof (failure));
-            ::_exit (127);
-        }
+            fail (starting);
+
+        if (::mkdir (pathText.c_str(), 0700) != 0)
+            fail (makingFolder);
 
         // Holds nothing of the parent's open (its output, its X connection) but the report pipe,
         // which closes on exec.
-        ::close_range (3, static_cast<unsigned int> (execPipe[1] - 1), 0);
-        ::close_range (static_cast<unsigned int> (execPipe[1] + 1), ~0u, 0);
+        ::close_range (3, static_cast<unsigned int> (reportPipe[1] - 1), 0);
+        ::close_range (static_cast<unsigned int> (reportPipe[1] + 1), ~0u, 0);
 
         ::execve (shell, arguments, environ);
 
-        const auto failure = errno;
-        [[maybe_unused]] const auto written = ::write (execPipe[1], &failure, sizeof (failure));
-        ::_exit (127);
+        const auto execError = errno;
+        ::rmdir (pathText.c_str());
+        errno = execError;
+        fail (starting);
     }
 
     const auto forkError = errno;
     ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     ::close (watchPipe[0]);
-    ::close (execPipe[1]);
+    ::close (reportPipe[1]);
     ::close (nullDevice);
 
-    int execError = 0;
     ssize_t bytesRead = 0;
 
     if (pid > 0)
-        while ((bytesRead = ::read (execPipe[0], &execError, sizeof (execError))) < 0 && errno == EINTR) {}
+        while ((bytesRead = ::read (reportPipe[0], report, sizeof (report))) < 0 && errno == EINTR) {}
 
-    ::close (execPipe[0]);
+    ::close (reportPipe[0]);
 
     if (pid < 0 || bytesRead > 0)
     {
-        error = "cannot start the watcher of the private home folder: " + describeError (pid < 0 ? forkError : execError);
         ::close (watchPipe[1]);
 
         if (pid > 0)
             while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR) {}
 
-        return false;
+        if (pid > 0 && report[0] == makingFolder)
+            return report[1] > 0 ? report[1] : EIO;
+
+        error = "cannot start the watcher of the private home folder: " + describeError (pid < 0 ? forkError : report[1]);
+        return -1;
     }
 
     watcherPipe = watchPipe[1];
     watcher = pid;
-    return true;
+    return 0;
 }
 
 void PrivateHome::stopWatcher()
