@@ -4,8 +4,7 @@
 #include "../core/DurableFileWriter.h"
 #include "TargetCurveReader.h"
 
-#include <cmath>
-#include <limits>
+#include <memory>
 
 namespace
 {
