@@ -76,14 +76,25 @@ namespace
         return "\"pad\": [" + juce::String::repeatedString ("0,", count - 1) + "0], ";
     }
 
-    /** A text that JSON readers may read two ways: opening, then count times repeated. */
+    /** A text that JSON readers may read two ways: opening, then count times repeated, with
+        each # in it replaced by the repetition's number. */
     juce::String decoy (const char* opening, const char* repeated, int count)
     {
+        const juce::String pattern (repeated);
+        const auto before = pattern.upToFirstOccurrenceOf ("#", false, false);
+        const auto after = pattern.fromFirstOccurrenceOf ("#", false, false);
+        const auto numbered = pattern.containsChar ('#');
+
         juce::MemoryOutputStream text;
         text << opening;
 
         for (int i = 0; i < count; ++i)
-            text << juce::String (repeated).replace ("#", juce::String (i));
+        {
+            text << before;
+
+            if (numbered)
+                text << i << after;
+        }
 
         return text.toString();
     }
@@ -130,9 +141,17 @@ TEST (TargetCurveFile, RoundTripGivesBitIdenticalCurvesAndTheSettings)
     EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (0).toString(), "version");
     EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (11).toString(), "secondaryDb");
 
-    // Line ends are CR LF only.
-    EXPECT_TRUE (text.contains ("\r\n"));
-    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    // Line ends are CR LF only (counted in one pass: JUCE's replace copies the rest of the text
+    // at each match).
+    const std::string bytes = text.toStdString();
+    EXPECT_NE (bytes.find ("\r\n"), std::string::npos);
+    int loneLineFeeds = 0;
+
+    for (auto i = bytes.find ('\n'); i != std::string::npos; i = bytes.find ('\n', i + 1))
+        if (i == 0 || bytes[i - 1] != '\r')
+            ++loneLineFeeds;
+
+    EXPECT_EQ (loneLineFeeds, 0);
 }
 
 TEST (TargetCurveFile, WrittenSettingsAndChannelModeTexts)
