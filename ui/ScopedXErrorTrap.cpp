@@ -20,7 +20,8 @@ struct ScopedXErrorTrap::Entry
 };
 
 /*  Traps begin and end under one lock, and call nothing of Xlib under it but XSetErrorHandler
-    (Xlib's global lock, which an erroring thread does not hold). The error handler takes no
+    (Xlib's global lock, which an erroring thread does not hold), nor anything of the dynamic
+    loader, whose own lock is held while libraries load and unload. The error handler takes no
     lock at all: it runs on whichever thread reads the erroring connection, with Xlib holding
     that connection for it, and may pass the error to a host's handler that does anything. It
     only reads atomics here.
@@ -39,6 +40,9 @@ struct ScopedXErrorTrap::Registry
 
     void add (ScopedXErrorTrap& trap)
     {
+        // Before the lock: the loader's lock is never taken inside ours.
+        keepLibraryLoadedOnce();
+
         const std::scoped_lock lock (mutex);
         auto* entry = find (trap.display);
 
@@ -85,12 +89,6 @@ private:
     // Until the handler found is stored (just after the swap), the handler waits for it.
     void install()
     {
-        if (! keptLoaded)
-        {
-            keepLibraryLoaded();
-            keptLoaded = true;
-        }
-
         findingHandler = true;
 
         // Our own handler comes back when someone who chained to it put it back: the one it
@@ -112,11 +110,24 @@ private:
     /*  Once installed, the handler may stay after the last trap: a host's own trap that saved it
         and ends after ours puts it back (GDK's does). So the shared library that holds it is
         never unloaded from then on, or the host's next X error would jump into unmapped code.
-        A module that never installs it (a host scanning plug-ins) is still unloaded when its
-        host closes it. Linked into a program there is nothing to do: a program is never
-        unloaded (glibc names it by its argv[0] in dladdr, which dlopen would search for as a
-        library; its link map has no name).
+        Every trap that may be the first to install it makes the library resident before it
+        takes the registry's lock, until one has done so; a module that never traps (a host
+        scanning plug-ins) is still unloaded when its host closes it. Threads that trap for the
+        first time at once may each do it: asking again is harmless (the library stays loaded
+        whatever its count), and no lock of ours is held around the loader's.
     */
+    void keepLibraryLoadedOnce()
+    {
+        if (keptLoaded.load (std::memory_order_acquire))
+            return;
+
+        keepLibraryLoaded();
+        keptLoaded.store (true, std::memory_order_release);
+    }
+
+    // Linked into a program there is nothing to do: a program is never unloaded (glibc names it
+    // by its argv[0] in dladdr, which dlopen would search for as a library; its link map has no
+    // name).
     static void keepLibraryLoaded()
     {
         const auto* const address = reinterpret_cast<void*> (&handleError);
@@ -158,7 +169,7 @@ private:
     std::mutex mutex;
     std::array<Entry, 16> entries;
     int numTraps = 0;                                       // guarded by the lock
-    bool keptLoaded = false;                                // guarded by the lock
+    std::atomic<bool> keptLoaded { false };                 // the library is resident
     std::atomic<bool> findingHandler { false };
     std::atomic<XErrorHandler> handlerFound { nullptr };    // never ours; kept after the last trap
 };

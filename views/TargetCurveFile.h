@@ -7,9 +7,9 @@
 /** The target-curve file: a UTF-8 JSON object (CR LF line ends) with the spectrum's two held
     curves, one value per FFT bin, and the analysis settings they were made with.
 
-    Files come from anywhere, so the reader checks the text before JUCE's recursive parser sees
-    it (size, nesting, integer literals it would overflow, the counts of keys and values) and
-    every value after: integers must be whole and in range, levels finite and within +-1000 dB. */
+    Files come from anywhere: the text is read once, as standard JSON, by TargetCurveReader,
+    which bounds its size, nesting and counts of keys and values as it reads, and every value
+    is checked: integers must be whole and in range, levels finite and within +-1000 dB. */
 namespace TargetCurveFile
 {
     constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
@@ -17,9 +17,8 @@ namespace TargetCurveFile
     constexpr int maxBins = 65536;
     constexpr double maxAbsDb = 1000.0;
 
-    /** A valid file holds 12 keys and 2 * numBins + 10 values (131082 at most). Every key goes
-        into JUCE's process-wide pool of names, one insert into a sorted array each, and into
-        its object by a linear search: the counts are bounded, with ample room, before parsing. */
+    /** A valid file holds 12 keys and 2 * numBins + 10 values after a comma (131082 at most);
+        the counts are bounded with ample room, so that a text of tiny values stops early. */
     constexpr int maxKeys = 256;
     constexpr int maxValues = 4 * maxBins;
 
@@ -48,23 +47,11 @@ namespace TargetCurveFile
     juce::String createText (const Settings& settings, const std::vector<float>& primaryDb,
                              const std::vector<float>& secondaryDb);
 
-    /** Checks and parses a file's text; false, with result untouched, when it is no valid curve. */
+    /** Parses a file's text; false, with result untouched, when it is no valid curve. */
     bool parse (const juce::String& text, Curve& result);
 
     /** Reads and parses a file, refusing one above maxFileBytes without reading it whole. */
     bool read (const juce::File& file, Curve& result);
-
-    /** The deepest nesting of arrays and objects outside strings, counted up to limit + 1 only
-        (so a text of a million '[' costs no more than a short one). */
-    int nestingDepth (const juce::String& text, int limit);
-
-    /** True when a number in the text starts with more integer digits than JUCE's parser can
-        hold without overflowing (it would wrap to an arbitrary, possibly valid, value). */
-    bool hasOverlongInteger (const juce::String& text);
-
-    /** True when the text holds more object keys than maxKeys or more values than maxValues
-        (counted up to the first one over, outside strings). */
-    bool hasTooManyItems (const juce::String& text);
 
     /** The file a picked name is saved as: its own name when it ends in .json (any case),
         else the name with its extension replaced by .json. */

@@ -1,15 +1,21 @@
 // The plug-in's X error trap on several threads at once: a host without a run loop calls the
 // view on its own thread while JUCE's message thread runs the window's timers, and both trap
 // JUCE's connection. Needs an X display (Xvfb will do).
+#include "ChildProcess.h"
 #include "ui/ScopedXErrorTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 // After GoogleTest, whose names Xlib's macros would replace.
 #include "ui/XErrorTrapTestSupport.h"
@@ -150,5 +156,89 @@ namespace
         EXPECT_EQ (wrongCounts[1], 0);
         EXPECT_EQ (HostHandler::errors(), std::vector<::Display*> (rounds, c));
         EXPECT_TRUE (HostHandler::isInPlace());
+    }
+}
+
+// The dynamic loader holds its own lock while it runs a library's constructors. One thread
+// loads a library whose constructor traps, while another begins the process's first trap, which
+// asks the loader to keep the plug-in's library resident: had it asked holding the registry's
+// lock, each thread would wait for the other's lock for ever.
+namespace
+{
+    constexpr const char* loadingVariable = "QVEXTREL_TRAP_WHILE_A_LIBRARY_LOADS";
+    constexpr const char* loadingTest = "ScopedXErrorTrapConcurrency.FirstTrapWhileALibraryLoadsInThisProcess";
+
+    struct LoadingLibrary
+    {
+        ::Display* display = nullptr;
+        std::atomic<bool> constructorRunning { false };
+        std::atomic<int> constructorErrors { -1 };
+    };
+
+    LoadingLibrary loading;
+}
+
+// Called by the constructor of tests/concurrency/fixtures/TrappingLibrary.cpp.
+extern "C" void qvextrelWhileTheLoaderRunsAConstructor()
+{
+    if (loading.display == nullptr)
+        return;
+
+    loading.constructorRunning = true;
+
+    // Time for the other thread's first trap to reach the loader.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+    const ScopedXErrorTrap trap (loading.display, ScopedXErrorTrap::End::sync);
+    XErrorTrapTestSupport::failWithReply (loading.display);
+    loading.constructorErrors = trap.getNumErrors();
+}
+
+namespace
+{
+    TEST (ScopedXErrorTrapConcurrency, FirstTrapWhileAnotherThreadLoadsALibraryThatTraps)
+    {
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        EXPECT_EQ (ChildProcess::runTestAfresh (loadingTest, loadingVariable, "1"), 0)
+            << "the test in the fresh process failed (1) or a signal ended it (-1; SIGALRM: a deadlock)";
+    }
+
+    // The first trap of its process, so that it is the one that asks the loader.
+    TEST (ScopedXErrorTrapConcurrency, FirstTrapWhileALibraryLoadsInThisProcess)
+    {
+        if (std::getenv (loadingVariable) == nullptr)
+            GTEST_SKIP() << "runs in a fresh process started by FirstTrapWhileAnotherThreadLoadsALibraryThatTraps";
+
+        ::alarm (30);   // a deadlock ends the process
+
+        const Connections connections;
+        ASSERT_TRUE (connections.isValid());
+        const HostHandler host;
+        loading.display = connections.displays[1];
+
+        void* library = nullptr;
+        std::thread loader ([&library] { library = dlopen (QVEXTREL_TRAPPING_LIBRARY, RTLD_NOW | RTLD_LOCAL); });
+
+        while (! loading.constructorRunning)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        int errors = -1;
+
+        {
+            const ScopedXErrorTrap trap (connections.displays[0], ScopedXErrorTrap::End::sync);
+            failWithReply (connections.displays[0]);
+            errors = trap.getNumErrors();
+        }
+
+        loader.join();
+        ::alarm (0);
+
+        ASSERT_NE (library, nullptr) << dlerror();
+        dlclose (library);
+        EXPECT_EQ (errors, 1);
+        EXPECT_EQ (loading.constructorErrors, 1);
+        EXPECT_TRUE (HostHandler::errors().empty());
     }
 }

@@ -22,8 +22,6 @@
 // After GoogleTest and JUCE, whose names Xlib's macros would replace.
 #include "../ui/XErrorTrapTestSupport.h"
 
-extern char** environ;
-
 namespace
 {
     using namespace Steinberg;
@@ -180,33 +178,6 @@ namespace
         return missing;
     }
 
-    /** Runs the child test with this case in a fresh test process; its exit code, -1 when a
-        signal ended it. */
-    int runInFreshProcess (size_t caseIndex)
-    {
-        // Made before the fork: after it, only plain system calls (the test program has threads).
-        std::vector<std::string> strings { "/proc/self/exe", std::string ("--gtest_filter=") + childTest, "--gtest_color=no" };
-        const auto numArguments = strings.size();
-
-        for (auto** variable = environ; *variable != nullptr; ++variable)
-            strings.emplace_back (*variable);
-
-        strings.push_back (std::string (caseVariable) + "=" + std::to_string (caseIndex));
-        std::vector<char*> argv, envp;
-
-        for (size_t i = 0; i < strings.size(); ++i)
-            (i < numArguments ? argv : envp).push_back (strings[i].data());
-
-        argv.push_back (nullptr);
-        envp.push_back (nullptr);
-
-        return ChildProcess::run ([&]
-        {
-            ::execve (argv[0], argv.data(), envp.data());
-            return ChildProcess::setUpFailed;
-        });
-    }
-
     TEST (BundleUnloadedByTheHost, StaysLoadedOnceThePluginsXErrorHandlerWasInstalled)
     {
         if (! X11Support::hasDisplay())
@@ -215,7 +186,8 @@ namespace
         for (size_t i = 0; i < std::size (unloadCases); ++i)
         {
             SCOPED_TRACE (unloadCases[i].what);
-            EXPECT_EQ (runInFreshProcess (i), 0) << "the test in the fresh process failed (1) or a signal ended it (-1)";
+            EXPECT_EQ (ChildProcess::runTestAfresh (childTest, caseVariable, std::to_string (i)), 0)
+                << "the test in the fresh process failed (1) or a signal ended it (-1)";
         }
     }
 

@@ -10,11 +10,15 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 /** Runs a piece of a test in a forked child, for conditions that must not touch the test
     program itself: a file-size limit, the rights of an ordinary user, or a crash to report. The
@@ -115,4 +119,32 @@ namespace ChildProcess
     }
 
     constexpr int setUpFailed = 99;
+
+    /** Runs one test of this test program in a fresh process (this program again, filtered to
+        that test), with the variable name=value added to its environment; its exit code, -1
+        when a signal ended it. */
+    inline int runTestAfresh (const std::string& testName, const std::string& name, const std::string& value)
+    {
+        // Made before the fork: after it, only plain system calls (the test program has threads).
+        std::vector<std::string> strings { "/proc/self/exe", "--gtest_filter=" + testName, "--gtest_color=no" };
+        const auto numArguments = strings.size();
+
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            strings.emplace_back (*variable);
+
+        strings.push_back (name + "=" + value);
+        std::vector<char*> argv, envp;
+
+        for (size_t i = 0; i < strings.size(); ++i)
+            (i < numArguments ? argv : envp).push_back (strings[i].data());
+
+        argv.push_back (nullptr);
+        envp.push_back (nullptr);
+
+        return run ([&]
+        {
+            ::execve (argv[0], argv.data(), envp.data());
+            return setUpFailed;
+        });
+    }
 }

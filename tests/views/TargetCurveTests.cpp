@@ -1,4 +1,5 @@
 #include "ImageProbes.h"
+#include "ScopedCommaLocale.h"
 #include "ScopedTemporaryFolder.h"
 
 #include "views/TargetCurve.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -74,6 +76,29 @@ namespace
         return "\"pad\": [" + juce::String::repeatedString ("0,", count - 1) + "0], ";
     }
 
+    /** A text that JSON readers may read two ways: opening, then count times repeated, with
+        each # in it replaced by the repetition's number. */
+    juce::String decoy (const char* opening, const char* repeated, int count)
+    {
+        const juce::String pattern (repeated);
+        const auto before = pattern.upToFirstOccurrenceOf ("#", false, false);
+        const auto after = pattern.fromFirstOccurrenceOf ("#", false, false);
+        const auto numbered = pattern.containsChar ('#');
+
+        juce::MemoryOutputStream text;
+        text << opening;
+
+        for (int i = 0; i < count; ++i)
+        {
+            text << before;
+
+            if (numbered)
+                text << i << after;
+        }
+
+        return text.toString();
+    }
+
     /** A valid file's text with numBins bins, in which one fragment can be replaced. */
     juce::String smallFile (int numBins = 3)
     {
@@ -116,9 +141,17 @@ TEST (TargetCurveFile, RoundTripGivesBitIdenticalCurvesAndTheSettings)
     EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (0).toString(), "version");
     EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (11).toString(), "secondaryDb");
 
-    // Line ends are CR LF only.
-    EXPECT_TRUE (text.contains ("\r\n"));
-    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    // Line ends are CR LF only (counted in one pass: JUCE's replace copies the rest of the text
+    // at each match).
+    const std::string bytes = text.toStdString();
+    EXPECT_NE (bytes.find ("\r\n"), std::string::npos);
+    int loneLineFeeds = 0;
+
+    for (auto i = bytes.find ('\n'); i != std::string::npos; i = bytes.find ('\n', i + 1))
+        if (i == 0 || bytes[i - 1] != '\r')
+            ++loneLineFeeds;
+
+    EXPECT_EQ (loneLineFeeds, 0);
 }
 
 TEST (TargetCurveFile, WrittenSettingsAndChannelModeTexts)
@@ -170,13 +203,47 @@ TEST (TargetCurveFile, LenientElementsAsTheFormatAllows)
     ASSERT_TRUE (curve.loadFromText (text));
     EXPECT_EQ (curve.getPrimaryDb(), (std::vector<float> { -6.5f, 0.0f, -12.0f }));
     EXPECT_EQ (curve.getSecondaryDb(), (std::vector<float> { -20.0f, -21.0f, -22.0f }));
+
+    // Values convert as a var converts them: true is 1, null, arrays and objects 0, text as far
+    // as it reads as a number, for the settings too. A key given twice takes its last value;
+    // the same names inside another object are not the file's.
+    const auto other = smallFile().replace ("[-10, -11, -12]", "[true, null, [1, 2]]")
+                                  .replace ("[-20, -21, -22]", "[{ \"a\": 5 }, false, \" -21.5dB\"]")
+                                  .replace ("\"numBins\": 3", "\"numBins\": \"3\"")
+                                  .replace ("\"version\": 1,", "\"fftSize\": 0, \"primaryDb\": [1], \"type\": \"preset\","
+                                                                "\"inner\": { \"type\": \"x\", \"numBins\": 0, \"primaryDb\": [] }, \"\": 0,");
+    ASSERT_TRUE (curve.loadFromText (other));
+    EXPECT_EQ (curve.getPrimaryDb(), (std::vector<float> { 1.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (curve.getSecondaryDb(), (std::vector<float> { 0.0f, 0.0f, -21.5f }));
+    EXPECT_EQ (curve.getFftSize(), 4);
+    EXPECT_EQ (curve.getNumBins(), 3);
+    EXPECT_FALSE (curve.loadFromText (other.replace ("\"secondaryDb\": [", "\"primaryDb\": \"x\", \"secondaryDb\": [")));
+}
+
+TEST (TargetCurveFile, ReadsTheSameUnderAHostsCommaLocale)
+{
+    const auto [primary, secondary] = awkwardCurves (4097);
+    const auto text = TargetCurveFile::createText (settings48k(), primary, secondary);
+
+    const ScopedCommaLocale locale;
+
+    if (! locale.isActive())
+        GTEST_SKIP() << locale.reason();
+
+    TargetCurve curve;
+    ASSERT_TRUE (curve.loadFromText (text));
+    EXPECT_TRUE (bitIdentical (curve.getPrimaryDb(), primary));
+    EXPECT_TRUE (bitIdentical (curve.getSecondaryDb(), secondary));
+    EXPECT_EQ (curve.getSampleRate(), 48000.0);
 }
 
 TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
 {
     const auto valid = smallFile();
 
-    struct Case { const char* name; juce::String text; };
+    // Timed rows must be refused in well under a second (a text of that kind once took 43 s or
+    // overflowed the stack).
+    struct Case { const char* name; juce::String text; bool timed = false; };
     const std::vector<Case> cases {
         { "wrong type",               valid.replace ("\"target_curve\"", "\"preset\"") },
         { "no type",                  valid.replace ("\"type\"", "\"kind\"") },
@@ -214,6 +281,28 @@ TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
         { "not JSON",                 "target_curve" },
         { "empty",                    "" },
         { "truncated",                valid.substring (0, valid.length() / 2) },
+
+        // A minus sign followed by a quote is no number, and opens no string: whatever follows
+        // it is not read as the rest of a file.
+        { "[-\", then 100 000 [",       decoy ("[-\",", "[", 100000), true },
+        { "[-', then 100 000 [",        decoy ("[-',", "[", 100000), true },
+        { "{\"a\":-\", then 280 000 keys", decoy ("{\"a\":-\",", "\"k#\":0,", 280000), true },
+        { "{\"a\":-', then 280 000 keys",  decoy ("{\"a\":-',", "\"k#\":0,", 280000), true },
+        { "-\" before a valid file's keys", valid.replace ("\"version\": 1,", "\"a\": -\", \"deep\": [[[[[1]]]]],") },
+        { "-' before a valid file's keys",  valid.replace ("\"version\": 1,", "\"a\": -', \"deep\": [[[[[1]]]]],") },
+        { "{ then 100 000 [ in a value",  decoy ("{\"a\":", "[", 100000), true },
+        { "280 000 keys in a value",    valid.replace ("\"version\": 1,", decoy ("\"a\": {", "\"k#\":0,", 280000) + "\"z\":0},"), true },
+
+        // What JUCE's own reader let through, though no file was ever written so: a single-quoted
+        // string, a space after a minus sign, a leading zero, a trailing comma, text after the
+        // object, a comment.
+        { "single-quoted string",     valid.replace ("\"target_curve\"", "'target_curve'") },
+        { "minus, space, digits",     valid.replace ("[-10, -11, -12]", "[-10, - 11, -12]") },
+        { "leading zero",             valid.replace ("\"fftSize\": 4", "\"fftSize\": 04") },
+        { "trailing comma in array",  valid.replace ("[-10, -11, -12]", "[-10, -11, -12,]") },
+        { "trailing comma in object", valid.replace ("\r\n}", ",\r\n}") },
+        { "text after the object",    valid + "{}" },
+        { "comment",                  valid.replace ("\"version\": 1,", "/* curve */ \"version\": 1,") },
     };
 
     const auto [primary, secondary] = awkwardCurves (64);
@@ -228,7 +317,16 @@ TEST (TargetCurveFile, HostileFilesAreRefusedAndClearThePreviousCurve)
         curve.updateDisplayPaths ({}, 400.0f, 200.0f);
         ASSERT_FALSE (curve.getPrimaryPath().isEmpty());
 
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_FALSE (curve.loadFromText (c.text)) << c.name;
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+        if (c.timed)
+        {
+            std::printf ("refused %-36s %8.2f ms (%d KB)\n", c.name, elapsedMs, (int) (c.text.getNumBytesAsUTF8() / 1024));
+            EXPECT_LT (elapsedMs, 500.0) << c.name;
+        }
+
         EXPECT_FALSE (curve.isValid()) << c.name;
         EXPECT_TRUE (curve.getPrimaryDb().empty() && curve.getSecondaryDb().empty()) << c.name;
         EXPECT_EQ (curve.getNumBins(), 0) << c.name;
