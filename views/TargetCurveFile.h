@@ -51,7 +51,8 @@ namespace TargetCurveFile
     /** Checks and parses a file's text; false, with result untouched, when it is no valid curve. */
     bool parse (const juce::String& text, Curve& result);
 
-    /** Reads and parses a file, refusing one above maxFileBytes without reading it whole. */
+    /** Reads and parses a file; anything but a regular file of at most maxFileBytes (a named
+        pipe, a device) is refused before it is read (OutsideFile). */
     bool read (const juce::File& file, Curve& result);
 
     /** The deepest nesting of arrays and objects outside strings, counted up to limit + 1 only
