@@ -196,7 +196,8 @@ namespace
     public:
         explicit OpenCounter (const juce::File& file)
             : descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)),
-              watch (::inotify_add_watch (descriptor, file.getFullPathName().toRawUTF8(), IN_OPEN))
+              // Closes too: identical events in a row would be reported as one.
+              watch (::inotify_add_watch (descriptor, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE))
         {
         }
 
