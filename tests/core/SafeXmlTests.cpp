@@ -200,23 +200,35 @@ TEST (SafeXml, BuildsTheTreeJucesParserBuilt)
     SafeXml::Limits withText;
     withText.text = true;
 
-    struct Case { const char* text; bool needsText; };
+    // Longer than the pieces expat is handed: tags, comments and text cut anywhere.
+    juce::String longDocument ("<?xml version=\"1.0\"?>\n<root>\n");
+
+    for (int i = 0; i < 500; ++i)
+        longDocument << "  <e" << i % 7 << " a=\"" << i << "\" b=\"" << juce::String::repeatedString ("&lt;x&gt;", i % 50)
+                     << "\"/><!-- " << juce::String::repeatedString (".", i % 200) << "x -->\n";
+
+    longDocument << "</root>\n";
+    const auto longText = longDocument.replace ("<!-- ", "text &amp; more <!-- ");
+
+    struct Case { juce::String text; bool needsText; };
 
     const Case cases[] {
+        { longDocument, false },
+        { longText, true },
         { "<PluginState version=\"1\"><Parameters><PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"mid\" value=\"1.0\"/>"
           "</Parameters><Display channelMode=\"2\" curveDecay=\"0.949999988079071\"/></PluginState>", false },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"a&amp;b\" val=\"&lt;x&gt; &quot;y&quot; &apos;z&apos;&#10;&#13;&#9;\"/>\r\n"
           "  <VALUE name=\"tree\">\r\n    <Display a=\"1\"/>\r\n  </VALUE>\r\n</PROPERTIES>\r\n", false },
-        { "<a x='single' y=\"&#65;&#x42;&#x10348;\" z=\"\xc3\xa9\xe2\x82\xac\"><!-- c --><?pi data?><b/><c/><b/></a>", false },
+        { juce::CharPointer_UTF8 ("<a x='single' y=\"&#65;&#x42;&#x10348;\" z=\"\xc3\xa9\xe2\x82\xac\"><!-- c --><?pi data?><b/><c/><b/></a>"), false },
         { "<VST3PluginState><IComponent>419.VMjLg3U+..</IComponent><IEditController>0.</IEditController></VST3PluginState>", true },
         { "<a> x <b>y</b> &amp;&#65; <!-- c --> z<c/>\r\n  <c/>line\r\nend</a>", true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.text);
-        const auto ours = SafeXml::parse (juce::CharPointer_UTF8 (c.text), c.needsText ? withText : SafeXml::Limits());
-        const auto juces = juce::parseXML (juce::String (juce::CharPointer_UTF8 (c.text)));
+        SCOPED_TRACE (c.text.substring (0, 200));
+        const auto ours = SafeXml::parse (c.text, c.needsText ? withText : SafeXml::Limits());
+        const auto juces = juce::parseXML (c.text);
 
         ASSERT_NE (ours, nullptr);
         ASSERT_NE (juces, nullptr);
