@@ -62,7 +62,8 @@ namespace SafeXml
                     return {};
 
                 // The encoding is the one of the bytes given, whatever a declaration says.
-                const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate ("UTF-8"), XML_ParserFree);
+                const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate ("UTF-8"),
+                                                                                           XML_ParserFree);
                 parser = owner.get();
 
                 if (parser == nullptr)
@@ -77,10 +78,11 @@ namespace SafeXml
                 XML_SetEntityDeclHandler (parser, refuseEntity);
                 XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-                // In pieces, so that a piece of markup (a tag with its attributes, a comment...)
-                // longer than maxMarkupBytes is refused before expat has read it whole: it
-                // reports a tag only once it has stored every attribute. A piece split across
-                // calls is read again from its start at each call, at most a few times.
+                // Handed over in pieces, so that markup (a tag with its attributes, a comment...)
+                // longer than maxMarkupBytes is refused before expat has read it whole: expat
+                // reports a tag only once it has stored every attribute. Markup cut by the end
+                // of a piece is read again from its start with the next one, so that no byte is
+                // read more than a few times.
                 constexpr size_t pieceBytes = 16 * 1024;
 
                 for (size_t fed = 0; fed < numBytes;)
@@ -88,7 +90,8 @@ namespace SafeXml
                     const auto piece = std::min (pieceBytes, numBytes - fed);
                     const auto isFinal = fed + piece == numBytes;
 
-                    if (XML_Parse (parser, utf8 + fed, static_cast<int> (piece), isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || failed)
+                    if (XML_Parse (parser, utf8 + fed, static_cast<int> (piece), isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK
+                        || failed)
                         return {};
 
                     fed += piece;
@@ -229,7 +232,7 @@ namespace SafeXml
                 text.clear();
 
                 if (content.containsNonWhitespaceChars() && ! open.empty())
-                    open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+                    open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
             }
 
             static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
