@@ -118,18 +118,4 @@ namespace OutsideFile
         result.swapWith (data);
         return Status::ok;
     }
-
-    juce::String describe (Status status)
-    {
-        switch (status)
-        {
-            case Status::ok:            return "readable";
-            case Status::missing:       return "no such file";
-            case Status::notRegular:    return "not a regular file";
-            case Status::tooLarge:      return "too large";
-            case Status::unreadable:    break;
-        }
-
-        return "it cannot be read";
-    }
 }

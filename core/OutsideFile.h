@@ -28,7 +28,4 @@ namespace OutsideFile
     /** Replaces the block's content by the whole file; on any other status than ok the block is
         left empty. */
     Status read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& result);
-
-    /** A few words for a message: "no such file", "not a regular file"... */
-    juce::String describe (Status status);
 }
