@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 #include "DisplayState.h"
 #include "DurableFileWriter.h"
+#include "OutsideFile.h"
 #include "PluginState.h"
 #include "SafeXml.h"
 #include "UserFolders.h"
@@ -144,8 +145,12 @@ juce::Array<PresetEntry> PresetManager::getPresetList() const
     if (presetDirectory == juce::File())
         return presets;
 
+    // Only what loadPreset could read: no pipe (whose reading would wait for a writer), device,
+    // link leading nowhere or unreadable file. Opened and checked, not read: a file that holds
+    // no preset is still listed, and refused when it is chosen.
     for (const auto& file : presetDirectory.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        presets.add ({ file.getFileNameWithoutExtension(), file });
+        if (OutsideFile::check (file, SafeXml::maxFileBytes) == OutsideFile::Status::ok)
+            presets.add ({ file.getFileNameWithoutExtension(), file });
 
     std::sort (presets.begin(), presets.end(), [] (const PresetEntry& a, const PresetEntry& b)
     {

@@ -39,7 +39,8 @@ public:
     bool isModified() const;
     const juce::String& getCurrentPresetName() const noexcept    { return currentPresetName; }
 
-    /** The presets of the folder, sorted by name ignoring case. */
+    /** The presets of the folder that could be read (regular files within the size limit,
+        checked without reading them), sorted by name ignoring case. */
     juce::Array<PresetEntry> getPresetList() const;
 
     /** Returns true when the file held a parameter state and it was applied. */

@@ -1,11 +1,18 @@
 #include "SafeXml.h"
+#include "OutsideFile.h"
 
+#include <expat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace SafeXml
 {
     namespace
     {
+        // What juce::XmlElement accepts as a name (it asserts on anything else); expat's own
+        // rules differ slightly, so a name must pass both.
         bool isNameStart (juce::juce_wchar c)
         {
             return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
@@ -21,274 +28,272 @@ namespace SafeXml
                 || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
         }
 
-        bool isSpace (juce::juce_wchar c)
+        bool isValidName (const juce::String& name)
+        {
+            auto p = name.getCharPointer();
+
+            if (! isNameStart (p.getAndAdvance()))
+                return false;
+
+            while (! p.isEmpty())
+                if (! isNameBody (p.getAndAdvance()))
+                    return false;
+
+            return true;
+        }
+
+        bool isXmlSpace (char c)
         {
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
-        /** Walks a document and tells whether it has the plain form described in the header. */
-        class DocumentChecker
+        /** Builds the element tree from expat's events, counting the limits as the elements
+            come and stopping the parser at the first one passed, or at anything the plug-in's
+            documents never hold (a DOCTYPE, an entity declaration, CDATA, text without the
+            limits' leave). */
+        class TreeBuilder
         {
         public:
-            DocumentChecker (const juce::String& text, const Limits& limitsToUse)
-                : p (text.getCharPointer()), limits (limitsToUse) {}
+            explicit TreeBuilder (const Limits& limitsToUse) : limits (limitsToUse) {}
 
-            bool check()
+            std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes)
             {
-                return skipMisc() && *p == '<' && element (1);
+                if (numBytes == 0)
+                    return {};
+
+                // The encoding is the one of the bytes given, whatever a declaration says.
+                const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate ("UTF-8"),
+                                                                                           XML_ParserFree);
+                parser = owner.get();
+
+                if (parser == nullptr)
+                    return {};
+
+                XML_SetUserData (parser, this);
+                XML_SetElementHandler (parser, startElement, endElement);
+                XML_SetCharacterDataHandler (parser, characterData);
+                XML_SetProcessingInstructionHandler (parser, processingInstruction);
+                XML_SetStartCdataSectionHandler (parser, refuseCdata);
+                XML_SetStartDoctypeDeclHandler (parser, refuseDoctype);
+                XML_SetEntityDeclHandler (parser, refuseEntity);
+                XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+                // Handed over in pieces, so that markup (a tag with its attributes, a comment...)
+                // longer than maxMarkupBytes is refused before expat has read it whole: expat
+                // reports a tag only once it has stored every attribute. Markup cut by the end
+                // of a piece is read again from its start with the next one, so that no byte is
+                // read more than a few times.
+                constexpr size_t pieceBytes = 16 * 1024;
+
+                for (size_t fed = 0; fed < numBytes;)
+                {
+                    const auto piece = std::min (pieceBytes, numBytes - fed);
+                    const auto isFinal = fed + piece == numBytes;
+
+                    if (XML_Parse (parser, utf8 + fed, static_cast<int> (piece), isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK
+                        || failed)
+                        return {};
+
+                    fed += piece;
+
+                    // Where the markup that expat holds unfinished began.
+                    const auto unfinishedFrom = XML_GetCurrentByteIndex (parser);
+
+                    if (unfinishedFrom < 0 || static_cast<juce::int64> (fed) - unfinishedFrom > maxMarkupBytes)
+                        return {};
+                }
+
+                if (failed || ! open.empty())
+                    return {};
+
+                return std::move (root);
             }
 
         private:
-            bool startsWith (const char* ascii) const
+            /** An element whose end has not come yet, and its children so far. They are linked
+                in when it ends, from the last, each at the front: juce::XmlElement appends a
+                child by walking the list, which would take time growing with the square of
+                their number. */
+            struct OpenElement
             {
-                return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
-            }
+                std::unique_ptr<juce::XmlElement> element;
+                std::vector<std::unique_ptr<juce::XmlElement>> children;
+            };
 
-            void skipSpace()
+            static TreeBuilder& of (void* userData)    { return *static_cast<TreeBuilder*> (userData); }
+
+            void stop()
             {
-                while (isSpace (*p))
-                    ++p;
-            }
-
-            bool skipPast (const char* terminator)
-            {
-                const auto index = p.indexOf (juce::CharPointer_ASCII (terminator));
-
-                if (index < 0)
-                    return false;
-
-                p += index + (int) std::strlen (terminator);
-                return true;
-            }
-
-            /** Whitespace, comments and processing instructions (the XML declaration is one). */
-            bool skipMisc()
-            {
-                for (;;)
+                if (! failed)
                 {
-                    skipSpace();
-
-                    if (startsWith ("<!--"))
-                    {
-                        if (! skipPast ("-->"))
-                            return false;
-                    }
-                    else if (startsWith ("<?"))
-                    {
-                        if (! skipPast ("?>"))
-                            return false;
-                    }
-                    else
-                    {
-                        return true;
-                    }
+                    failed = true;
+                    XML_StopParser (parser, XML_FALSE);
                 }
             }
 
-            bool name()
+            static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
             {
-                if (! isNameStart (*p))
-                    return false;
+                auto& builder = of (userData);
 
-                while (isNameBody (*++p)) {}
-                return true;
+                if (! builder.failed)
+                    builder.start (name, attributes);
             }
 
-            /** "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" or a numeric reference to a character. */
-            bool reference()
+            void start (const XML_Char* name, const XML_Char** attributes)
             {
-                ++p;
+                flushText();
 
-                for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-                {
-                    if (startsWith (named))
-                    {
-                        p += (int) std::strlen (named);
-                        return true;
-                    }
-                }
-
-                if (*p != '#')
-                    return false;
-
-                const auto hex = (*++p == 'x' || *p == 'X');
-
-                if (hex)
-                    ++p;
-
-                int code = 0;
-                int digits = 0;
-
-                for (; *p != ';'; ++p)
-                {
-                    const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
-                                           : (*p >= '0' && *p <= '9' ? (int) (*p - '0') : -1);
-
-                    if (digit < 0 || ++digits > 7)
-                        return false;
-
-                    code = code * (hex ? 16 : 10) + digit;
-                }
-
-                ++p;
-                return code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-            }
-
-            /** Characters up to the end character (not consumed), references checked; false at
-                the end of the text or at a '<' first. */
-            bool characterData (juce::juce_wchar end)
-            {
-                for (;;)
-                {
-                    const auto c = *p;
-
-                    if (c == end)
-                        return true;
-
-                    if (c == 0 || c == '<')
-                        return false;
-
-                    if (c == '&')
-                    {
-                        if (! reference())
-                            return false;
-                    }
-                    else
-                    {
-                        ++p;
-                    }
-                }
-            }
-
-            bool attributeValue()
-            {
-                const auto quote = *p;
-
-                if (quote != '"' && quote != '\'')
-                    return false;
-
-                ++p;
-
-                if (! characterData (quote))
-                    return false;
-
-                ++p;
-                return true;
-            }
-
-            bool element (int depth)
-            {
-                if (depth > limits.depth || ++elements > limits.elements)
-                    return false;
-
-                ++p;
+                // Counted before anything of the element is built.
                 int attributesHere = 0;
 
-                if (! name())
-                    return false;
+                for (auto** a = attributes; *a != nullptr; a += 2)
+                    ++attributesHere;
 
-                for (;;)
+                attributesInAll += attributesHere;
+
+                if (static_cast<int> (open.size()) >= limits.depth || ++elements > limits.elements
+                    || attributesHere > limits.attributesPerElement || attributesInAll > limits.attributes)
+                    return stop();
+
+                const auto tag = juce::String::fromUTF8 (name);
+
+                if (! isValidName (tag))
+                    return stop();
+
+                auto element = std::make_unique<juce::XmlElement> (tag);
+
+                for (auto** a = attributes; *a != nullptr; a += 2)
                 {
-                    const auto spaced = isSpace (*p);
-                    skipSpace();
+                    const auto attributeName = juce::String::fromUTF8 (a[0]);
 
-                    if (startsWith ("/>"))
-                    {
-                        p += 2;
-                        return true;
-                    }
+                    if (! isValidName (attributeName))
+                        return stop();
 
-                    if (*p == '>')
-                    {
-                        ++p;
-                        return content (depth);
-                    }
-
-                    if (! spaced || ++attributesHere > limits.attributesPerElement
-                        || ++attributes > limits.attributes || ! name())
-                        return false;
-
-                    skipSpace();
-
-                    if (*p != '=')
-                        return false;
-
-                    ++p;
-                    skipSpace();
-
-                    if (! attributeValue())
-                        return false;
+                    element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
                 }
+
+                open.push_back ({ std::move (element), {} });
             }
 
-            /** Child elements up to the closing tag; text between them is refused unless the
-                limits allow it. */
-            bool content (int depth)
+            static void XMLCALL endElement (void* userData, const XML_Char*)
             {
-                for (;;)
-                {
-                    if (! skipMisc())
-                        return false;
+                auto& builder = of (userData);
 
-                    if (*p != '<')
-                    {
-                        // Stops at the next '<' (or fails at the end): at least one character read.
-                        if (! limits.text || ! characterData ('<'))
-                            return false;
-
-                        continue;
-                    }
-
-                    if (startsWith ("</"))
-                    {
-                        p += 2;
-
-                        if (! name())
-                            return false;
-
-                        skipSpace();
-
-                        if (*p != '>')
-                            return false;
-
-                        ++p;
-                        return true;
-                    }
-
-                    if (! element (depth + 1))
-                        return false;
-                }
+                if (! builder.failed)
+                    builder.end();
             }
 
-            juce::String::CharPointerType p;
+            void end()
+            {
+                flushText();
+
+                auto finished = std::move (open.back());
+                open.pop_back();
+
+                for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
+                    finished.element->insertChildElement (child->release(), 0);
+
+                if (open.empty())
+                    root = std::move (finished.element);
+                else
+                    open.back().children.push_back (std::move (finished.element));
+            }
+
+            /** Text comes in pieces (at references, line ends...): gathered up to the next tag
+                or processing instruction, through comments, as JUCE's parser gathers it. */
+            static void XMLCALL characterData (void* userData, const XML_Char* text, int length)
+            {
+                auto& builder = of (userData);
+
+                if (builder.failed)
+                    return;
+
+                if (! builder.limits.text)
+                {
+                    // Only the whitespace between elements, which is no text.
+                    for (int i = 0; i < length; ++i)
+                        if (! isXmlSpace (text[i]))
+                            return builder.stop();
+
+                    return;
+                }
+
+                builder.text.append (text, static_cast<size_t> (length));
+            }
+
+            /** A text element for the gathered text, unless it is only whitespace, which JUCE's
+                parser leaves out too. */
+            void flushText()
+            {
+                if (text.empty())
+                    return;
+
+                const auto content = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+                text.clear();
+
+                if (content.containsNonWhitespaceChars() && ! open.empty())
+                    open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
+            }
+
+            static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+            {
+                auto& builder = of (userData);
+
+                if (! builder.failed)
+                    builder.flushText();
+            }
+
+            static void XMLCALL refuseCdata (void* userData)
+            {
+                of (userData).stop();
+            }
+
+            static void XMLCALL refuseDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+            {
+                of (userData).stop();
+            }
+
+            static void XMLCALL refuseEntity (void* userData, const XML_Char*, int, const XML_Char*, int,
+                                              const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+            {
+                of (userData).stop();
+            }
+
             const Limits limits;
-            int elements = 0, attributes = 0;
+            XML_Parser parser = nullptr;
+            bool failed = false;
+            int elements = 0, attributesInAll = 0;
+            std::vector<OpenElement> open;
+            std::string text;
+            std::unique_ptr<juce::XmlElement> root;
         };
+
+        std::unique_ptr<juce::XmlElement> parseUtf8 (const char* utf8, size_t numBytes, const Limits& limits)
+        {
+            // Whitespace before the XML declaration, which JUCE's parser skipped, is let pass.
+            while (numBytes > 0 && isXmlSpace (*utf8))
+            {
+                ++utf8;
+                --numBytes;
+            }
+
+            return TreeBuilder (limits).parse (utf8, numBytes);
+        }
     }
 
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits)
     {
-        if (! DocumentChecker (text, limits).check())
-            return {};
-
-        return juce::parseXML (text);
+        return parseUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
     }
 
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
     {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return {};
-
-        // Read one byte past the limit: devices and pipes report no length, so the size is
-        // judged by what actually arrives.
         juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, static_cast<ssize_t> (maxFileBytes + 1));
 
-        if (static_cast<juce::int64> (data.getSize()) > maxFileBytes)
+        if (OutsideFile::read (file, maxFileBytes, data) != OutsideFile::Status::ok)
             return {};
 
+        // Decodes a UTF-16 file by its byte-order mark, and drops a UTF-8 one.
         return parse (juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize())));
     }
 
@@ -305,12 +310,13 @@ namespace SafeXml
         if (textLength <= 0)
             return {};
 
+        // As JUCE reads it: the text ends at the end of the data, or at a zero byte before.
         const auto* text = static_cast<const char*> (data) + 8;
-        const auto length = juce::jmin (sizeInBytes - 8, textLength);
+        const auto length = ::strnlen (text, static_cast<size_t> (juce::jmin (sizeInBytes - 8, textLength)));
 
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
+        if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length)))
             return {};
 
-        return parse (juce::String::fromUTF8 (text, length), limits);
+        return parseUtf8 (text, length, limits);
     }
 }

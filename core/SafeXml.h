@@ -4,18 +4,26 @@
 
 #include <memory>
 
-/** Parses XML that comes from outside the plug-in (host state blocks, preset files).
+/** Parses XML that comes from outside the plug-in (host states, preset files, the settings
+    file, the host tool's state files) into a juce::XmlElement tree.
 
-    JUCE's parser follows a DOCTYPE to other files and expands its entities, recurses once per
-    nested element, asserts on names and text that a ValueTree cannot hold, and interns every
-    attribute name in one process-wide sorted pool (an insert into a sorted array per new name,
-    kept until the process ends), so that a document of many distinct names takes time that
-    grows with the square of their count. Before JUCE sees a document, it is checked, in one
-    pass and in time linear in its length, against the plain form that the plug-in writes:
-    elements with attributes, whitespace, comments and processing instructions, nothing else (no
-    DOCTYPE or ENTITY declarations, no text, no CDATA), valid names, the five named and numeric
-    character references, and no more nesting, elements and attributes than the limits allow.
-    Anything else is refused, as damage is. */
+    The text is read once, by expat, and the tree is built from its events: JUCE's own parser
+    never sees outside text. JUCE's parser recurses once per nested element, follows a DOCTYPE
+    to other files and expands its entities, builds a value one character reference at a time,
+    reads comments and processing instructions by its own offsets and reads on after the root
+    element; and it interns every attribute name in one process-wide sorted pool, in time that
+    grows with the square of their number. A checker in front of it would read some documents
+    differently from it. Expat keeps its element stack on the heap and reads in time linear in
+    the text.
+
+    The document is read as a conforming XML parser reads it, as UTF-8 whatever its declaration
+    says, with the plain form the plug-in writes: elements with attributes, whitespace, comments
+    and processing instructions. A DOCTYPE (and so any entity of one), CDATA, text (unless the
+    limits allow it), anything after the root element, more nesting, elements or attributes
+    than the limits allow, and markup longer than maxMarkupBytes stop the parser where they
+    come, and the document is refused, as damage is: nothing past a limit is built (attribute
+    names still become JUCE identifiers, whose pool the limits keep small). Whitespace before
+    the XML declaration, which JUCE's parser let pass, is skipped. */
 namespace SafeXml
 {
     /** Nesting allowed; the plug-in's own documents have three levels. */
@@ -28,6 +36,14 @@ namespace SafeXml
     inline constexpr int maxAttributes = 1024;
     inline constexpr int maxElements = 1024;
 
+    /** Markup (a tag with its attributes, a comment, an instruction) of up to this length is
+        read; longer markup is refused as soon as expat holds more than this of it unfinished
+        (it is handed the text in pieces of 16 KB). Expat reads a tag whole before it reports
+        it, so that the limits on attributes could count a tag of 280 000 attributes only after
+        it had been read. The plug-in's longest tag, a display state with every setting, is
+        about a kilobyte. */
+    inline constexpr juce::int64 maxMarkupBytes = 64 * 1024;
+
     /** Size limit for XML files read from disk. */
     inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
@@ -39,16 +55,18 @@ namespace SafeXml
         int attributes = maxAttributes;
         int elements = maxElements;
 
-        /** Character data inside elements (references checked as in attribute values), for
-            documents of others that carry text; the plug-in's own never do. */
+        /** Character data inside elements, for documents of others that carry text; the
+            plug-in's own never do. It becomes text elements as JUCE's parser makes them: one
+            per run of text between tags (comments do not end a run), none for a run of
+            whitespace only. */
         bool text = false;
     };
 
     /** Returns the document element, or nullptr when the text is refused or does not parse. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits = {});
 
-    /** Reads at most maxFileBytes from the file (a larger file is refused without reading the
-        rest) and parses the text as parse() does. */
+    /** Reads the file through OutsideFile (only a regular file of at most maxFileBytes, opened
+        without waiting) and parses its text as parse() does. */
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** Parses what juce::AudioProcessor::copyXmlToBinary writes (a mark, the text's length,

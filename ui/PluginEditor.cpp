@@ -35,9 +35,12 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
       presetManager (processorToUse.parameters),
       footerBar (processorToUse, &spectrumAnalyzer, &oscilloscope)
 {
+    // The settings file is read once for the whole construction.
+    const auto settings = SettingsStore::openSettingsFile();
+
     // paint fills every pixel: nothing behind the window needs drawing.
     setOpaque (true);
-    applyStoredTheme();
+    applyStoredTheme (*settings);
 
     openLookAndFeels().add (&lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -62,10 +65,10 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
         resized();
     };
 
-    SettingsStore::loadDisplaySettingsFromFile (spectrumAnalyzer);
+    SettingsStore::loadDisplaySettingsFromFile (spectrumAnalyzer, *settings);
     setPillsFromAnalyser();
     applyDisplaySettingsFromTree();
-    restoreBandHints();
+    restoreBandHints (*settings);
 
     installViewCallbacks();
     installHeader();
@@ -75,8 +78,8 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
     performanceDisplay.setVisible (performanceVisible);
     addChildComponent (performanceDisplay);
 
-    restoreMeteringPanel();
-    restoreWindowSize();
+    restoreMeteringPanel (*settings);
+    restoreWindowSize (*settings);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
@@ -95,10 +98,9 @@ qVextrelAudioProcessorEditor::qVextrelAudioProcessorEditor (qVextrelAudioProcess
     startTimer (timerIntervalMs);
 }
 
-void qVextrelAudioProcessorEditor::applyStoredTheme()
+void qVextrelAudioProcessorEditor::applyStoredTheme (const juce::PropertySet& settings)
 {
-    const auto file = SettingsStore::openSettingsFile();
-    ThemePalette::setTheme (themeFromStoredValue (SettingsStore::readInteger (*file, SettingsStore::Keys::uiTheme)));
+    ThemePalette::setTheme (themeFromStoredValue (SettingsStore::readInteger (settings, SettingsStore::Keys::uiTheme)));
 }
 
 void qVextrelAudioProcessorEditor::registerViews()
@@ -154,13 +156,9 @@ void qVextrelAudioProcessorEditor::applyDisplaySettingsFromTree()
     applySpectralColoringValue (tree[DisplayState::spectralColoring]);
 }
 
-void qVextrelAudioProcessorEditor::restoreBandHints()
+void qVextrelAudioProcessorEditor::restoreBandHints (const juce::PropertySet& settings)
 {
-    {
-        const auto file = SettingsStore::openSettingsFile();
-        spectrumAnalyzer.bandHints = file->getBoolValue (SettingsStore::Keys::bandHints, true);
-    }
-
+    spectrumAnalyzer.bandHints = settings.getBoolValue (SettingsStore::Keys::bandHints, true);
     spectrumAnalyzer.renderBackgroundImage();
     spectrumAnalyzer.repaint();
 }
@@ -182,15 +180,13 @@ void qVextrelAudioProcessorEditor::installHeader()
     addAndMakeVisible (footerBar);
 }
 
-void qVextrelAudioProcessorEditor::restoreMeteringPanel()
+void qVextrelAudioProcessorEditor::restoreMeteringPanel (const juce::PropertySet& settings)
 {
-    const auto file = SettingsStore::openSettingsFile();
-
     // The stored width is outside input: it takes the divider's bounds here too.
-    if (const auto width = SettingsStore::readInteger (*file, SettingsStore::Keys::meteringPanelW))
+    if (const auto width = SettingsStore::readInteger (settings, SettingsStore::Keys::meteringPanelW))
         meteringPanelWidth = juce::jlimit (minMeteringWidth, maxMeteringWidth, *width);
 
-    if (file->getBoolValue (SettingsStore::Keys::meteringVisible, false))
+    if (settings.getBoolValue (SettingsStore::Keys::meteringVisible, false))
     {
         meteringVisible = true;
         meteringPanel.setVisible (true);
@@ -198,15 +194,10 @@ void qVextrelAudioProcessorEditor::restoreMeteringPanel()
     }
 }
 
-void qVextrelAudioProcessorEditor::restoreWindowSize()
+void qVextrelAudioProcessorEditor::restoreWindowSize (const juce::PropertySet& settings)
 {
-    int width = minWidth, height = minHeight;
-
-    {
-        const auto file = SettingsStore::openSettingsFile();
-        width = SettingsStore::readInteger (*file, SettingsStore::Keys::editorWidth).value_or (minWidth);
-        height = SettingsStore::readInteger (*file, SettingsStore::Keys::editorHeight).value_or (minHeight);
-    }
+    const auto width = SettingsStore::readInteger (settings, SettingsStore::Keys::editorWidth).value_or (minWidth);
+    const auto height = SettingsStore::readInteger (settings, SettingsStore::Keys::editorHeight).value_or (minHeight);
 
     setSize (juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, maxHeight, height));
 }
@@ -375,14 +366,10 @@ void qVextrelAudioProcessorEditor::returnOutputToTheMix()
 
 void qVextrelAudioProcessorEditor::writeWindowSettings()
 {
-    {
-        const auto file = SettingsStore::openSettingsFile();
-        file->setValue (SettingsStore::Keys::editorWidth, getWidth());
-        file->setValue (SettingsStore::Keys::editorHeight, getHeight());
-        file->saveIfNeeded();
-    }
-
+    // Read again here: another instance may have saved since this window opened.
     const auto file = SettingsStore::openSettingsFile();
+    file->setValue (SettingsStore::Keys::editorWidth, getWidth());
+    file->setValue (SettingsStore::Keys::editorHeight, getHeight());
     file->setValue (SettingsStore::Keys::meteringPanelW, meteringPanelWidth);
     file->setValue (SettingsStore::Keys::meteringVisible, meteringVisible);
     file->saveIfNeeded();

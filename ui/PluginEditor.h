@@ -123,13 +123,14 @@ public:
     juce::Component* getAboutBox() const noexcept              { return aboutBox.getComponent(); }
 
 private:
-    // Construction steps that read the settings file and the processor's tree.
-    void applyStoredTheme();
+    // Construction steps that read the settings file (read once per opening of the window)
+    // and the processor's tree.
+    void applyStoredTheme (const juce::PropertySet& settings);
     void registerViews();
     void applyDisplaySettingsFromTree();
-    void restoreBandHints();
-    void restoreMeteringPanel();
-    void restoreWindowSize();
+    void restoreBandHints (const juce::PropertySet& settings);
+    void restoreMeteringPanel (const juce::PropertySet& settings);
+    void restoreWindowSize (const juce::PropertySet& settings);
 
     // Wiring.
     void installViewCallbacks();

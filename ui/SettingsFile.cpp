@@ -1,7 +1,10 @@
 #include "SettingsFile.h"
 
 #include "core/DurableFileWriter.h"
+#include "core/OutsideFile.h"
 #include "core/SafeXml.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -70,7 +73,19 @@ bool SettingsFile::save()
     // become readable since (another instance saved over it).
     bool refused = false;
     const auto keepOld = unreadableOnDisk && readDocument (refused) == nullptr && refused;
-    const auto keptName = keepOld ? location.getFileName() + unreadableSuffix : juce::String();
+    auto keptName = keepOld ? location.getFileName() + unreadableSuffix : juce::String();
+
+    // The writer replaces only regular files (where links lead): a named pipe or a device in
+    // the file's place, or a link to one, is moved aside here, by its name.
+    if (keepOld && OutsideFile::check (location, SafeXml::maxFileBytes) == OutsideFile::Status::notRegular)
+    {
+        const auto kept = location.getSiblingFile (keptName);
+
+        if (::rename (location.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
+            return false;
+
+        keptName = {};
+    }
 
     if (! DurableFileWriter::writeXml (location, *createXml(), {}, keptName))
         return false;

@@ -8,17 +8,18 @@
     JUCE's PropertiesFile parses its file with a parser that follows a DOCTYPE to other files
     and reads files of any size, and saves through FileOutputStream, which can leave a
     truncated file behind reported as saved. So the base class is given no file of its own:
-    this class reads the document through SafeXml (a file that fails the check, or that is
+    this class reads the document through SafeXml (a file that it refuses, or that is
     missing, reads as empty) and writes it through DurableFileWriter, in the same format that
     JUCE writes. Pending changes are written when the object is destroyed, as JUCE does.
 
-    A file that is there but could not be read (no permission) or was refused (not XML, cut
-    short, too large, a DOCTYPE, nested too deep, another root) reads as empty, and the next
-    save would replace it with only the keys of that save, losing every other setting for
-    good. So the first save that replaces such a file moves it aside first, to the same name
-    followed by ".unreadable" (unreadableSuffix) in the same folder, replacing an older one of
-    that name, where the user can recover it. A readable file is never moved, and a missing
-    one is simply created.
+    A file that is there but could not be read (no permission, a named pipe or a device, which
+    are not even opened) or was refused (not XML, cut short, too large, a DOCTYPE, nested too
+    deep, another root) reads as empty, and the next save would replace it with only the keys
+    of that save, losing every other setting for good. So the first save that replaces such a
+    file moves it aside first, to the same name followed by ".unreadable" (unreadableSuffix) in
+    the same folder, replacing an older one of that name, where the user can recover it (a
+    pipe, a device or a link to one is moved by its name). A readable file is never moved, and
+    a missing one is simply created.
 
     Use the object through this class: saveIfNeeded, save, reload and getFile hide the base
     class's versions, which would do nothing here. Message thread only.

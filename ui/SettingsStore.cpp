@@ -180,7 +180,12 @@ namespace SettingsStore
     void loadDisplaySettingsFromFile (ISpectrumDisplaySettings& settings)
     {
         const auto file = openSettingsFile();
-        applySpectrumSettings (settings, FileSource { *file }, false);
+        loadDisplaySettingsFromFile (settings, *file);
+    }
+
+    void loadDisplaySettingsFromFile (ISpectrumDisplaySettings& settings, const juce::PropertySet& file)
+    {
+        applySpectrumSettings (settings, FileSource { file }, false);
     }
 
     void saveTheme (int themeIndex)

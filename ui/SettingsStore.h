@@ -11,8 +11,9 @@
 /** Moves the spectrum settings and the theme between the spectrum (through
     ISpectrumDisplaySettings), the user's settings file and the processor's display-settings tree.
 
-    Nothing is kept between calls: every function opens the file, works, and closes it again,
-    so each access sees what any instance saved last. Message thread only.
+    Nothing is kept between calls: every function that is not given an open file opens the
+    file, works, and closes it again, so each access sees what any instance saved last. Message
+    thread only.
 
     Stored numbers are outside input: a value that is not a finite number ("nan", "inf",
     "1e999") counts as absent, and an integer setting is read only when its value is a whole
@@ -61,6 +62,9 @@ namespace SettingsStore
 
     /** Applies the spectrum settings that the file holds; writes nothing. */
     void loadDisplaySettingsFromFile (ISpectrumDisplaySettings& settings);
+
+    /** The same from a settings file already open (the editor reads it once as it opens). */
+    void loadDisplaySettingsFromFile (ISpectrumDisplaySettings& settings, const juce::PropertySet& file);
 
     /** Writes "uiTheme". */
     void saveTheme (int themeIndex);

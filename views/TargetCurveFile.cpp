@@ -2,6 +2,7 @@
 
 #include "../core/ChannelMode.h"
 #include "../core/DurableFileWriter.h"
+#include "../core/OutsideFile.h"
 #include "TargetCurveReader.h"
 
 #include <memory>
@@ -66,19 +67,10 @@ namespace TargetCurveFile
 
     bool read (const juce::File& file, Curve& result)
     {
-        if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-            return false;
-
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return false;
-
-        // Reads at most one byte past the limit, in case the file grew since its size was asked.
+        // Only a regular file, opened without waiting (a named pipe would block for ever).
         juce::MemoryBlock bytes;
-        in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1);
 
-        if ((juce::int64) bytes.getSize() > maxFileBytes || bytes.isEmpty())
+        if (OutsideFile::read (file, maxFileBytes, bytes) != OutsideFile::Status::ok || bytes.isEmpty())
             return false;
 
         return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), result);

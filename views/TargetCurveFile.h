@@ -50,7 +50,8 @@ namespace TargetCurveFile
     /** Parses a file's text; false, with result untouched, when it is no valid curve. */
     bool parse (const juce::String& text, Curve& result);
 
-    /** Reads and parses a file, refusing one above maxFileBytes without reading it whole. */
+    /** Reads and parses a file; anything but a regular file of at most maxFileBytes (a named
+        pipe, a device) is refused before it is read (OutsideFile). */
     bool read (const juce::File& file, Curve& result);
 
     /** The file a picked name is saved as: its own name when it ends in .json (any case),

@@ -7,9 +7,11 @@
 #include "MessageLoop.h"
 #include "TemporaryHome.h"
 #include "ParameterTestHelpers.h"
+#include "ScopedFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -333,6 +335,50 @@ TEST_F (PresetManagerTest, ListIsSortedIgnoringCaseAndHoldsOnlyXmlFiles)
     }
 }
 
+// The list holds only what could be loaded: files are opened and checked without being read
+// (a named pipe would make the menu wait for a writer), so that a file that holds no preset is
+// still listed, and refused when it is chosen.
+TEST_F (PresetManagerTest, ListShowsOnlyFilesThatCouldBeLoaded)
+{
+    presetFolder.createDirectory();
+    presetFile ("Plain").replaceWithText ("<Preset/>");
+    presetFile ("Damaged").replaceWithText ("<Preset");
+    presetFile ("Too Large").replaceWithText (juce::String::repeatedString (" ", 1024 * 1024) + "<Preset/>");
+
+    const auto link = [this] (const char* name, const juce::String& target)
+    {
+        EXPECT_EQ (::symlink (target.toRawUTF8(), presetFile (name).getFullPathName().toRawUTF8()), 0);
+    };
+
+    link ("Linked", presetFile ("Plain").getFullPathName());
+    link ("Dangling", presetFile ("Nowhere").getFullPathName());
+    link ("Loop", presetFile ("Loop").getFullPathName());
+    link ("Device", "/dev/zero");
+    const ScopedFifo fifo (presetFile ("Pipe"));
+    ASSERT_TRUE (fifo.isValid());
+
+    // Written by the superuser with no rights for others: unreadable to an ordinary user.
+    presetFile ("Private").replaceWithText ("<Preset/>");
+    ASSERT_EQ (::chmod (presetFile ("Private").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Damaged", "Linked", "Plain", "Private" }));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    std::printf ("the preset list returned in %.1f ms\n", elapsed);
+    EXPECT_LT (elapsed, 1000.0);
+
+    // As an ordinary user the private file goes too (the superuser reads every file).
+    const auto result = ChildProcess::run ([this]
+    {
+        if (! ChildProcess::becomeOrdinaryUser())
+            return 101;
+
+        return listedNames() == juce::StringArray ({ "Damaged", "Linked", "Plain" }) ? 0 : 1;
+    });
+
+    EXPECT_EQ (result, 0);
+}
+
 // Any root is accepted and the children are found ignoring case; the parameter state still
 // becomes a "Parameters" tree, so that the plug-in state saved next is restorable.
 TEST_F (PresetManagerTest, LoadAcceptsAnyRootAndChildrenInAnyCase)
@@ -406,6 +452,20 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
     const auto secret = home.getHome().getChildFile ("secret.txt");
     secret.replaceWithText ("-20.0");
 
+    // A decoy root inside what is one comment, then what a reader that took the decoy would
+    // have read unchecked: nesting that overflowed JUCE's recursive parser, names that filled
+    // its sorted pool for a second.
+    const juce::String decoy ("<!--><Preset/>-->");
+    juce::MemoryOutputStream decoyNames;
+    decoyNames << decoy << "<Preset><Parameters><PARAM id=\"gain\" value=\"-20.0\"";
+
+    for (int i = 80000; --i >= 0;)
+        decoyNames << " n" << i << "=\"\"";
+
+    decoyNames << "/></Parameters></Preset>";
+    const ScopedFifo fifo (presetFile ("Pipe"));
+    ASSERT_TRUE (fifo.isValid());
+
     struct Case { const char* name; PresetEntry entry; };
     const std::vector<Case> cases {
         { "missing file", { "Missing", presetFile ("Missing") } },
@@ -420,6 +480,11 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
         { "deep nesting", writePresetFile ("Nested", nested.toString()) },
         { "over one MiB", writePresetFile ("Oversize", oversize.toString()) },
         { "endless device", { "Zero", juce::File ("/dev/zero") } },
+        { "named pipe", { "Pipe", fifo.getFile() } },
+        { "deep nesting behind a decoy", writePresetFile ("Decoy Nested", decoy + nested.toString()) },
+        { "80000 names behind a decoy", writePresetFile ("Decoy Names", decoyNames.toString()) },
+        { "a DOCTYPE behind a decoy", writePresetFile ("Decoy Entity", decoy + "<!DOCTYPE Preset [<!ENTITY v \"-20.0\">]>"
+                                                      "<Preset><Parameters><PARAM id=\"gain\" value=\"&v;\"/></Parameters></Preset>") },
     };
 
     for (const auto& c : cases)
@@ -427,7 +492,12 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
         SCOPED_TRACE (c.name);
         applied.clear();
 
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_FALSE (manager.loadPreset (c.entry));
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        std::printf ("%s: refused in %.1f ms\n", c.name, elapsed);
+        EXPECT_LT (elapsed, 1000.0);
+
         EXPECT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), -3.0f);
         EXPECT_EQ (manager.getCurrentPresetName(), "Current");
         EXPECT_TRUE (manager.isModified());

@@ -291,41 +291,111 @@ namespace
         return {};
     }
 
-    /** A state of the plug-in's own form (its binary XML) whose parameter element carries 280000
-        attributes of distinct names in descending order: JUCE puts each new name into one sorted
-        pool (an insert at the front, every time), which took 7.4 s on the host's thread. The
-        plug-in refuses it before parsing, as damage; the bound is generous for a slow machine. */
-    juce::String feedManyAttributeNames (Session& session)
+    /** A state of the plug-in's own form: what juce::AudioProcessor::copyXmlToBinary writes, a
+        mark, the text's length, the text. */
+    juce::MemoryBlock binaryXml (const juce::MemoryOutputStream& text)
     {
-        constexpr int numNames = 280000;
-        juce::MemoryOutputStream text;
-        text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState version=\"1\"><Parameters><PARAM";
-
-        for (int i = numNames; --i >= 0;)
-            text << " n" << juce::String (i).paddedLeft ('0', 6) << "=\"\"";
-
-        text << " id=\"gain\" value=\"0.0\"/></Parameters></PluginState>";
-
-        // What juce::AudioProcessor::copyXmlToBinary writes: a mark, the text's length, the text.
         juce::MemoryBlock state;
         state.append ("VC2!", 4);
         const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.getDataSize()));
         state.append (&length, 4);
         state.append (text.getData(), text.getDataSize());
+        return state;
+    }
 
-        session.moveParameters();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        session.load (state);
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        std::fprintf (stderr, "a state of %d attribute names (%zu bytes) refused in %.1f ms\n", numNames, state.getSize(), elapsed);
+    /** States that a reader of the text must refuse (or read) at once, each with Gain moved to
+        -20 dB where a reader that took it would apply it; the bounds are generous for a slow
+        machine:
+        - 280000 attributes of distinct names in descending order on the parameter element: JUCE
+          puts each new name into one sorted pool (an insert at the front, every time), which
+          took 7.4 s on the host's thread;
+        - the same, and 100000 nested elements, behind a decoy root inside what is one comment
+          ("<!-->" opens a comment that the first "-->" after the decoy ends): a checker that
+          took the decoy for the document let JUCE's parser read the rest unchecked, 6.1 s for
+          the names and a stack overflow for the nesting;
+        - a DOCTYPE behind the decoy, whose entity JUCE's parser expanded into the value;
+        - 1000000 character references in one value, which JUCE's parser built one at a time
+          (8.2 s). */
+    juce::String feedHostileDocuments (Session& session)
+    {
+        constexpr auto header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        constexpr auto decoy = "<!--><PluginState version=\"1\"/>-->";
+        constexpr auto gain = " id=\"gain\" value=\"-20.0\"";
+
+        const auto manyNames = [&] (bool behindDecoy)
+        {
+            juce::MemoryOutputStream text;
+            text << header << (behindDecoy ? decoy : "") << "<PluginState version=\"1\"><Parameters><PARAM";
+
+            for (int i = 280000; --i >= 0;)
+                text << " n" << juce::String (i).paddedLeft ('0', 6) << "=\"\"";
+
+            text << gain << "/></Parameters></PluginState>";
+            return binaryXml (text);
+        };
+
+        const auto deepNesting = [&]
+        {
+            juce::MemoryOutputStream text;
+            text << header << decoy << "<PluginState version=\"1\"><Parameters><PARAM" << gain << "/></Parameters>";
+
+            for (int i = 0; i < 100000; ++i)
+                text << "<a>";
+
+            for (int i = 0; i < 100000; ++i)
+                text << "</a>";
+
+            text << "</PluginState>";
+            return binaryXml (text);
+        };
+
+        const auto entity = [&]
+        {
+            juce::MemoryOutputStream text;
+            text << header << decoy << "<!DOCTYPE PluginState [<!ENTITY v \"-20.0\">]>"
+                 << "<PluginState version=\"1\"><Parameters><PARAM id=\"gain\" value=\"&v;\"/></Parameters></PluginState>";
+            return binaryXml (text);
+        };
+
+        const auto references = [&]
+        {
+            juce::MemoryOutputStream text;
+            text << header << "<PluginState version=\"1\"><Parameters><PARAM" << gain << " note=\"";
+
+            for (int i = 0; i < 1000000; ++i)
+                text << "&amp;";
+
+            text << "\"/></Parameters></PluginState>";
+            return binaryXml (text);
+        };
+
+        struct Case { const char* what; juce::MemoryBlock state; double boundMs; bool mayBeRead; };
+
+        const Case cases[] {
+            { "280000 attribute names",                      manyNames (false), 1000.0, false },
+            { "280000 attribute names behind a decoy root",  manyNames (true),  1000.0, false },
+            { "100000 nested elements behind a decoy root",  deepNesting(),     1000.0, false },
+            { "a DOCTYPE behind a decoy root",               entity(),          1000.0, false },
+            { "1000000 references in one value",             references(),      500.0,  true },
+        };
 
         juce::String problems;
 
-        if (elapsed > 1000.0)
-            problems << "a state of " << numNames << " attribute names took " << elapsed << " ms\n";
+        for (const auto& c : cases)
+        {
+            session.moveParameters();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            session.load (c.state);
+            const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+            const auto read = std::abs (session.host.getController()->getParamNormalized (*session.parameters.gain) - 0.75) > 1.0e-6;
+            std::fprintf (stderr, "a state of %s (%zu bytes) %s in %.1f ms\n", c.what, c.state.getSize(), read ? "read" : "refused", elapsed);
 
-        if (std::abs (session.host.getController()->getParamNormalized (*session.parameters.gain) - 0.75) > 1.0e-6)
-            problems << "a state of " << numNames << " attribute names was read\n";
+            if (elapsed > c.boundMs)
+                problems << "a state of " << c.what << " took " << elapsed << " ms\n";
+
+            if (read && ! c.mayBeRead)
+                problems << "a state of " << c.what << " was read\n";
+        }
 
         return problems;
     }
@@ -400,8 +470,8 @@ namespace
         expectSurvivesAndRestores (feedCutStates);
     }
 
-    TEST (DamagedState, ManyDistinctAttributeNamesAreRefusedQuicklyAndAGoodStateStillLoads)
+    TEST (DamagedState, HostileDocumentsAreRefusedQuicklyAndAGoodStateStillLoads)
     {
-        expectSurvivesAndRestores (feedManyAttributeNames);
+        expectSurvivesAndRestores (feedHostileDocuments);
     }
 }

@@ -5,12 +5,21 @@
 #include "host/EditorSession.h"
 #include "host/EditorSnapshot.h"
 #include "host/X11Support.h"
+#include "ScopedFifo.h"
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 namespace
 {
     using namespace E2E;
+
+    void writeSettings (const juce::String& text)
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (text));
+    }
 
     void writeSettings (std::initializer_list<std::pair<const char*, juce::String>> values)
     {
@@ -23,8 +32,7 @@ namespace
             e->setAttribute ("val", text);
         }
 
-        settingsFile().getParentDirectory().createDirectory();
-        ASSERT_TRUE (settingsFile().replaceWithText (doc.toString()));
+        writeSettings (doc.toString());
     }
 
     struct WindowCase
@@ -122,6 +130,76 @@ namespace
         }
 
         settingsFile().deleteFile();
+    }
+
+    // A settings file that the plug-in cannot use: the window opens at once with what it shows
+    // without one, and keeps the file aside at its first save. Behind a decoy root inside what
+    // is one comment ("<!-->" opens it), nesting overflowed JUCE's recursive parser and crashed
+    // the host at every opening; a value of references took seconds to build, once per value
+    // read; a named pipe kept the opening waiting for a writer (ScopedFifo gives it one after a
+    // few seconds, so that the old fault shows as a time instead of a hang).
+    TEST (HostedEditorWindow, OpensAtOnceOverASettingsFileItCannotUse)
+    {
+        if (! X11Support::hasDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        const juce::String decoy ("<!--><PROPERTIES/>-->");
+        juce::MemoryOutputStream names;
+        names << decoy << "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1500\"";
+
+        for (int i = 80000; --i >= 0;)
+            names << " n" << i << "=\"\"";
+
+        names << "/></PROPERTIES>";
+
+        struct Case { const char* what; juce::String text; bool pipe; };
+
+        const Case cases[] {
+            { "a plain settings file, for comparison", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1100\"/></PROPERTIES>", false },
+            { "100000 nested elements behind a decoy root", decoy + "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000)
+                                                            + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>", false },
+            { "80000 names behind a decoy root", names.toString(), false },
+            { "200000 references in one value", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1500"
+                                                 + juce::String::repeatedString ("&amp;", 200000) + "\"/></PROPERTIES>", false },
+            { "a named pipe", {}, true },
+        };
+
+        const auto unreadable = settingsFile().getSiblingFile (settingsFile().getFileName() + ".unreadable");
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto keptAside = &c != cases;
+            settingsFile().deleteFile();
+            unreadable.deleteFile();
+            std::unique_ptr<ScopedFifo> fifo;
+
+            if (c.pipe)
+                fifo = std::make_unique<ScopedFifo> (settingsFile());
+            else
+                writeSettings (c.text);
+
+            const auto plugin = loadPlugin();
+            ASSERT_NE (plugin, nullptr);
+
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                EditorSession session (plugin->getInstance());
+                const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+                std::printf ("the window opened over %s in %.1f ms\n", c.what, elapsed);
+
+                ASSERT_TRUE (session.isOpen()) << session.getError();
+                EXPECT_LT (elapsed, 3000.0);
+                EXPECT_EQ (session.getEditor()->getWidth(), 1100);
+                session.run (100);
+            }
+
+            // Closing saved the window's settings, with the file it could not use kept aside.
+            EXPECT_EQ (unreadable.exists(), keptAside);
+        }
+
+        settingsFile().deleteFile();
+        unreadable.deleteFile();
     }
 
     /** Opens the window while the host processes (silence, so that the tonal/transient

@@ -280,6 +280,12 @@ namespace
         ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
         const juce::StringArray throughPipe { "sh", "-c", "cat '" + wav.getFullPathName() + "' | \"$0\" \"$@\"" };
         const juce::StringArray timeLimit { "timeout", "60" };
+
+        // A named pipe in place of a state file is not opened either.
+        const auto stateFifo = scratch.getFile ("fifo.state");
+        ASSERT_EQ (::mkfifo (stateFifo.getFullPathName().toRawUTF8(), 0600), 0);
+        const juce::String notRegular (": it is not a regular file (a named pipe or a device)");
+        const juce::StringArray shortTimeLimit { "timeout", "10" };
         const juce::String needsSeeking ("; the tool needs a WAV file that it can seek in (save the data to a file first)");
 
         struct Case { juce::StringArray arguments; juce::String message; juce::StringArray launcher = {}; };
@@ -398,6 +404,12 @@ namespace
                                                                                              "--block must be" },
             { { "state", bundlePath() },                                                     "--save <file> or --restore" },
             { { "state", bundlePath(), "--restore", missingFile },                           "cannot read " + missingFile + ": no such file" },
+            { { "state", bundlePath(), "--restore", stateFifo.getFullPathName() },
+                                                        "cannot read " + stateFifo.getFullPathName() + notRegular, shortTimeLimit },
+            { { "process", bundlePath(), "--signal", "sine", "--state", stateFifo.getFullPathName(), "--output", output },
+                                                        "cannot read " + stateFifo.getFullPathName() + notRegular, shortTimeLimit },
+            { { "state", bundlePath(), "--save", stateFifo.getFullPathName() },
+                  "will not save the state to " + stateFifo.getFullPathName() + ": the file exists and is not a plug-in state", shortTimeLimit },
             { { "editor", bundlePath() },                                                    "needs --output" },
             { { "editor", bundlePath(), "--output", image, "--seconds", "2" },               "--seconds applies with --signal only" },
             { { "editor", bundlePath(), "--output", image, "--signal", "sine", "--seconds", "99" },

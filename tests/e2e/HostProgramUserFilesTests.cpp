@@ -35,6 +35,13 @@ namespace
                                                "<VALUE name=\"meteringVisible\" val=\"1\"/></PROPERTIES>\n"));
         const auto state = scratch.getFile ("p.state").getFullPathName();
 
+        // A named pipe in place of the settings file is not copied (reading it would wait for a
+        // writer for ever), and left where it is.
+        const auto pipeHome = scratch.getFile ("pipe-home");
+        const auto pipe = pipeHome.getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings");
+        ASSERT_TRUE (pipe.getParentDirectory().createDirectory());
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
         const juce::StringArray commands[] = {
             { "info", bundlePath() },
             { "process", bundlePath(), "--signal", "sine", "--seconds", "0.01", "--output", scratch.getFile ("out.wav").getFullPathName() },
@@ -44,15 +51,17 @@ namespace
 
         for (const auto& arguments : commands)
         {
-            for (const auto& homeFolder : { home, missingHome })
+            for (const auto& homeFolder : { home, missingHome, pipeHome })
             {
                 SCOPED_TRACE (("HOME=" + homeFolder.getFileName() + " " + arguments.joinIntoString (" ")).toStdString());
                 const auto before = describeTree (home).joinIntoString ("\n");
+                const auto pipeHomeBefore = describeTree (pipeHome).joinIntoString ("\n");
 
-                const auto result = runHost (arguments, { "env", "HOME=" + homeFolder.getFullPathName() });
+                const auto result = runHost (arguments, { "timeout", "60", "env", "HOME=" + homeFolder.getFullPathName() });
                 ASSERT_EQ (result.exitCode, 0) << result.output;
 
                 EXPECT_EQ (describeTree (home).joinIntoString ("\n"), before);
+                EXPECT_EQ (describeTree (pipeHome).joinIntoString ("\n"), pipeHomeBefore);
                 EXPECT_FALSE (missingHome.exists());
             }
         }

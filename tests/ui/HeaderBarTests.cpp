@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -193,6 +195,14 @@ TEST_F (HeaderBarTest, PresetMenuListsInitPresetsSaveAndDelete)
         { "a modified state ticks nothing", [this] { changeGain (processor); },
           { "1 Init", "---", "100 Bass", "101 Lead", "---", "50 Save Preset...", "51 Delete \"Lead\"" } },
         { "Init loaded again", [this] { presets.loadInit(); },
+          { "1 Init", "---", "100 Bass", "101 Lead", "---", "50 Save Preset...", "51 Delete \"Init\" [disabled]" } },
+        { "what could not be loaded is not listed", [this]
+          {
+              const auto folder = entryNamed ("Bass").file.getParentDirectory();
+              ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+              ASSERT_EQ (::symlink ("/dev/zero", folder.getChildFile ("Device.xml").getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::symlink ("Nowhere.xml", folder.getChildFile ("Gone.xml").getFullPathName().toRawUTF8()), 0);
+          },
           { "1 Init", "---", "100 Bass", "101 Lead", "---", "50 Save Preset...", "51 Delete \"Init\" [disabled]" } },
     };
 

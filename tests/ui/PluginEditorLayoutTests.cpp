@@ -5,6 +5,9 @@
 #include "core/DisplayState.h"
 #include "views/ThemePalette.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
     using namespace EditorTestSupport;
@@ -185,6 +188,68 @@ namespace
             EXPECT_EQ (editor->getHintBar().fftPill.getCaption(), c.fftCaption);
             EXPECT_EQ (editor->getSpectrumAnalyzer().bandHints, c.bandHints);
         }
+    }
+
+    /** Counts the opens of one file, as the kernel reports them (inotify). */
+    class OpenCounter
+    {
+    public:
+        explicit OpenCounter (const juce::File& file)
+            : descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)),
+              // Closes too: identical events in a row would be reported as one.
+              watch (::inotify_add_watch (descriptor, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE))
+        {
+        }
+
+        ~OpenCounter()    { ::close (descriptor); }
+
+        bool isValid() const noexcept    { return descriptor >= 0 && watch >= 0; }
+
+        /** The opens since the last call. */
+        int takeCount()
+        {
+            int count = 0;
+            alignas (inotify_event) char buffer[4096];
+
+            for (ssize_t size; (size = ::read (descriptor, buffer, sizeof (buffer))) > 0;)
+            {
+                for (auto* p = buffer; p < buffer + size;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (p);
+                    count += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                    p += sizeof (inotify_event) + event->len;
+                }
+            }
+
+            return count;
+        }
+
+    private:
+        const int descriptor, watch;
+    };
+
+    // Every value the window takes from the settings file comes from one reading of it as it
+    // opens (a large file was read once per value); closing reads it again once, as another
+    // instance may have saved since.
+    TEST_F (EditorLayout, TheSettingsFileIsReadOncePerOpening)
+    {
+        forgetDisplayState();
+        ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml ({
+            { "editorWidth", "1500" }, { "editorHeight", "900" }, { "meteringVisible", "1" }, { "meteringPanelW", "250" },
+            { "uiTheme", "1" }, { "bandHints", "0" }, { "minDb", "-100" } }));
+
+        OpenCounter opens (ScopedTemporaryHome::settingsFile());
+        ASSERT_TRUE (opens.isValid());
+
+        OpenEditor editor (processor);
+        EXPECT_EQ (opens.takeCount(), 1);
+
+        EXPECT_EQ (editor->getBounds(), R (0, 0, 1500, 900));
+        EXPECT_EQ (editor->getMeteringPanelWidth(), 250);
+        EXPECT_TRUE (editor->isMeteringVisible());
+        EXPECT_EQ (ThemePalette::themeIndex, ThemePalette::lightTheme);
+        EXPECT_FALSE (editor->getSpectrumAnalyzer().bandHints);
+        EXPECT_EQ (editor->getSpectrumAnalyzer().getMinDb(), -100.0f);
     }
 
     TEST_F (EditorLayout, DividerDragStopsTheMeteringPanelAtItsBounds)

@@ -2,11 +2,15 @@
 
 #include "ChildProcess.h"
 #include "FileWriteScenarios.h"
+#include "ScopedFifo.h"
 #include "core/SafeXml.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
+#include <memory>
+#include <sys/stat.h>
 
 namespace
 {
@@ -310,6 +314,12 @@ TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsMovedAsideByTheNext
         { "entity declaration",       "<!DOCTYPE p [<!ENTITY a \"-100\">]><PROPERTIES><VALUE name=\"minDb\" val=\"&a;\"/></PROPERTIES>" },
         { "nested too deep",          "<PROPERTIES>" + juce::String::repeatedString ("<a>", 1000) + juce::String::repeatedString ("</a>", 1000) + "</PROPERTIES>" },
         { "over a mebibyte",          goodFile.replace ("<PROPERTIES>", "<PROPERTIES>" + juce::String::repeatedString ("<!-- padding -->", 70000)) },
+        { "deep nesting behind a decoy root", "<!--><PROPERTIES/>--><PROPERTIES>" + juce::String::repeatedString ("<a>", 100000)
+                                              + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>" },
+        { "a DOCTYPE behind a decoy root",    "<!--><PROPERTIES/>--><!DOCTYPE p [<!ENTITY a \"-100\">]>"
+                                              "<PROPERTIES><VALUE name=\"minDb\" val=\"&a;\"/></PROPERTIES>" },
+        { "a value of 200000 references",     "<PROPERTIES><VALUE name=\"minDb\" val=\"" + juce::String::repeatedString ("&amp;", 200000)
+                                              + "\"/></PROPERTIES>" },
     };
 
     for (const auto& c : cases)
@@ -333,6 +343,46 @@ TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsMovedAsideByTheNext
         SettingsStore::saveTheme (1);
         EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size() + 1);
         EXPECT_EQ (bytesOf (unreadableFile()), oldBytes);
+    }
+}
+
+// A named pipe or a device in place of the file is refused without being opened (reading a pipe
+// would wait for a writer for ever), and kept aside by the next save like any file that could
+// not be read.
+TEST (SettingsStore, APipeOrADeviceInPlaceOfTheFileIsRefusedAtOnceAndMovedAside)
+{
+    for (const auto isPipe : { true, false })
+    {
+        const auto* name = isPipe ? "a named pipe" : "a link to an endless device";
+        SCOPED_TRACE (name);
+        const ScopedTemporaryHome home;
+        const auto file = ScopedTemporaryHome::settingsFile();
+        file.getParentDirectory().createDirectory();
+
+        // A reader that waits on the pipe anyway is given a writer after a while (ScopedFifo),
+        // so that the test fails by its time instead of hanging.
+        std::unique_ptr<ScopedFifo> fifo;
+
+        if (isPipe)
+            fifo = std::make_unique<ScopedFifo> (file);
+        else
+            ASSERT_EQ (::symlink ("/dev/zero", file.getFullPathName().toRawUTF8()), 0);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (loadFromFile(), "");
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        std::printf ("the settings file as %s: refused in %.1f ms\n", name, elapsed);
+        EXPECT_LT (elapsed, 1000.0);
+
+        RecordingDisplaySettings settings;
+        SettingsStore::saveDisplaySettingsToFile (settings);
+        EXPECT_EQ (ScopedTemporaryHome::readSettingsFile().size(), (size_t) spectrumKeys.size());
+        EXPECT_EQ (settingsFolderContent(), juce::StringArray ({ "qVextrel.settings", "qVextrel.settings.unreadable" }));
+
+        struct stat kept {};
+        ASSERT_EQ (::lstat (unreadableFile().getFullPathName().toRawUTF8(), &kept), 0);
+        EXPECT_EQ (S_ISFIFO (kept.st_mode), isPipe);
+        EXPECT_EQ (S_ISLNK (kept.st_mode), ! isPipe);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ImageProbes.h"
 #include "ScopedCommaLocale.h"
+#include "ScopedFifo.h"
 #include "ScopedTemporaryFolder.h"
 
 #include "views/TargetCurve.h"
@@ -374,13 +375,25 @@ TEST (TargetCurveFile, HostileFilesOnDiskAreRefused)
     const auto folder = temp.file ("folder.json");
     folder.createDirectory();
 
+    // Neither is opened: reading a named pipe would wait for a writer for ever.
+    const ScopedFifo pipe (temp.file ("pipe.json"));
+    ASSERT_TRUE (pipe.isValid());
+    const auto device = temp.file ("device.json");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
+
     TargetCurve curve;
     EXPECT_TRUE (curve.loadFromFile (exactlyAtLimit));
 
-    for (const auto& file : { big, brackets, empty, folder, temp.file ("missing.json") })
+    for (const auto& file : { big, brackets, empty, folder, temp.file ("missing.json"), pipe.getFile(), device })
     {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_FALSE (curve.loadFromFile (file)) << file.getFileName();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
         EXPECT_FALSE (curve.isValid()) << file.getFileName();
+        EXPECT_LT (elapsed, 1000.0) << file.getFileName();
+
+        if (file == pipe.getFile())
+            std::printf ("a named pipe as a target curve: refused in %.1f ms\n", elapsed);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "host/OutputFiles.h"
 #include "host/PluginReport.h"
 
+#include "core/OutsideFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -99,10 +101,18 @@ namespace HostCommands
             return false;
         }
 
-        // Far larger than any state: not read at all.
-        const auto tooLarge = file.getSize() > static_cast<juce::int64> (HostState::maxStateBytes);
+        // Far larger than any state: not read at all. A named pipe or a device is not opened
+        // (reading a pipe would wait for a writer).
+        const auto status = OutsideFile::read (file, static_cast<juce::int64> (HostState::maxStateBytes), state);
+        const auto tooLarge = status == OutsideFile::Status::tooLarge;
 
-        if (! tooLarge && ! file.loadFileAsData (state))
+        if (status == OutsideFile::Status::notRegular)
+        {
+            error = "cannot read " + file.getFullPathName() + ": it is not a regular file (a named pipe or a device)";
+            return false;
+        }
+
+        if (status != OutsideFile::Status::ok && ! tooLarge)
         {
             error = "cannot read " + file.getFullPathName() + ": it cannot be opened";
             return false;

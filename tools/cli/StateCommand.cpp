@@ -6,6 +6,8 @@
 #include "host/OutputFiles.h"
 #include "host/PluginReport.h"
 
+#include "core/OutsideFile.h"
+
 namespace HostCommands
 {
     namespace
@@ -44,8 +46,8 @@ namespace HostCommands
             // A state is a few kilobytes; a file far larger is something else, and is not read.
             juce::MemoryBlock data;
 
-            if (file.existsAsFile() && file.getSize() <= static_cast<juce::int64> (HostState::maxStateBytes)
-                && file.loadFileAsData (data) && HostState::isHostState (data))
+            if (OutsideFile::read (file, static_cast<juce::int64> (HostState::maxStateBytes), data) == OutsideFile::Status::ok
+                && HostState::isHostState (data))
                 return true;
 
             error = "will not save the state to " + file.getFullPathName() + ": the file exists and is not a plug-in state "

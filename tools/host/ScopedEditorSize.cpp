@@ -1,6 +1,7 @@
 #include "ScopedEditorSize.h"
 #include "PrivateHome.h"
 
+#include "core/OutsideFile.h"
 #include "core/SafeXml.h"
 
 bool ScopedEditorSize::parse (const juce::String& text, juce::Rectangle<int>& size, juce::String& error)
@@ -53,7 +54,14 @@ ScopedEditorSize::ScopedEditorSize (std::optional<juce::Rectangle<int>> size)
 
     if (! size.has_value())
     {
-        if (userSettings.existsAsFile() && ! userSettings.copyFileTo (copy))
+        // Read as the plug-in reads it: a named pipe or a device (which the plug-in refuses
+        // unread, and whose reading could wait for ever) or a file over its size limit is not
+        // copied, so that the plug-in starts from its defaults, as it would with that file.
+        juce::MemoryBlock settings;
+        const auto status = OutsideFile::read (userSettings, SafeXml::maxFileBytes, settings);
+
+        if ((status == OutsideFile::Status::ok && ! copy.replaceWithData (settings.getData(), settings.getSize()))
+            || status == OutsideFile::Status::unreadable)
             error = "cannot copy the settings file " + userSettings.getFullPathName() + " into the private home folder";
 
         return;
@@ -61,7 +69,7 @@ ScopedEditorSize::ScopedEditorSize (std::optional<juce::Rectangle<int>> size)
 
     // JUCE's property format: <PROPERTIES><VALUE name="key" val="text"/>...</PROPERTIES>.
     // Read as the plug-in reads it: a file it would refuse is replaced by one with the size alone.
-    auto document = userSettings.existsAsFile() ? SafeXml::parseFile (userSettings) : nullptr;
+    auto document = SafeXml::parseFile (userSettings);
 
     if (document == nullptr || document->getTagName() != "PROPERTIES")
         document = std::make_unique<juce::XmlElement> ("PROPERTIES");

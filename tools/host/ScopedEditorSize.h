@@ -27,7 +27,8 @@ public:
     static juce::File getSettingsFile();
 
     /** Copies the user's settings file, with this window size in it when one is given;
-        check getError(). */
+        check getError(). What the plug-in would not read (a named pipe or a device, which is
+        not opened, or a file over its size limit) is not copied. */
     explicit ScopedEditorSize (std::optional<juce::Rectangle<int>> size = {});
     ~ScopedEditorSize();
 
