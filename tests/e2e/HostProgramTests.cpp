@@ -409,7 +409,7 @@ namespace
             { { "process", bundlePath(), "--signal", "sine", "--state", stateFifo.getFullPathName(), "--output", output },
                                                         "cannot read " + stateFifo.getFullPathName() + notRegular, shortTimeLimit },
             { { "state", bundlePath(), "--save", stateFifo.getFullPathName() },
-                  "will not save the state to " + stateFifo.getFullPathName() + ": the file exists and is not a plug-in state", shortTimeLimit },
+                  "cannot write " + stateFifo.getFullPathName() + ": it is a named pipe, not a regular file", shortTimeLimit },
             { { "editor", bundlePath() },                                                    "needs --output" },
             { { "editor", bundlePath(), "--output", image, "--seconds", "2" },               "--seconds applies with --signal only" },
             { { "editor", bundlePath(), "--output", image, "--signal", "sine", "--seconds", "99" },
