@@ -176,10 +176,13 @@ namespace
         if (! canDriveWindows())
             GTEST_SKIP() << "no X display with XTEST: run under xvfb-run";
 
+        // The window at its first size, where the controls lie as above.
+        settingsFile().deleteFile();
         const auto plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
         ClickedWindow window (*plugin);
         ASSERT_TRUE (window.session.isOpen()) << window.session.getError();
+        ASSERT_EQ (window.session.getEditor()->getBounds(), juce::Rectangle<int> (1100, 600));
         window.run (500);
         ASSERT_EQ (window.findMenu(), nullptr);
 
