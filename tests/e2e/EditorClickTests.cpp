@@ -26,7 +26,7 @@ namespace
     const juce::Rectangle<int> holdArea { 520, 538, 70, 24 };
 
     constexpr int numClicks = 200;
-    constexpr int pauseBeforePressMs = 40, holdMs = 90;
+    constexpr int pauseBeforePressMs = 20, holdMs = 90;
     constexpr double answerLimitMs = 100.0, giveUpMs = 1000.0;
 
     /** The open window of a host whose transport stands (no audio: the views rest and send
