@@ -5,7 +5,10 @@ released through XTEST; then the time until a new window is shown right below th
 menu has no frame of the window manager's), checked every 2 ms up to 3 s, and whether it is
 still there 200 ms later (one that went by itself is counted); then Escape closes it.
 
-    HandClicks.py X Y CLICKS      (screen coordinates; uses $DISPLAY)
+    HandClicks.py X Y CLICKS [AWAY_X AWAY_Y]      (screen coordinates; uses $DISPLAY)
+
+With AWAY_X AWAY_Y, each click is made after a plain click there (into a window of the host's,
+which then has the keyboard focus) and a pause of 300 ms.
 
 Prints a line per click that was late (over 100 ms), missed (none within 3 s) or closed by
 itself, and a summary line last. Only ctypes and the X libraries: nothing to install."""
@@ -77,6 +80,7 @@ x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
 def main():
     x11.XSetErrorHandler(ctypes.cast(ERROR_HANDLER, ctypes.c_void_p))
     x, y, clicks = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+    away = (int(sys.argv[4]), int(sys.argv[5])) if len(sys.argv) > 5 else None
     display = x11.XOpenDisplay(None)
     if not display:
         sys.exit("no display")
@@ -89,6 +93,12 @@ def main():
     opened = late = missed = closed_by_itself = 0
     slowest = 0.0
     for n in range(1, clicks + 1):
+        if away is not None:
+            xtst.XTestFakeMotionEvent(display, -1, away[0], away[1], 0)
+            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+            xtst.XTestFakeButtonEvent(display, 1, 0, 50)
+            sync()
+            time.sleep(0.3)
         before = shown_top_windows(display, root)
         xtst.XTestFakeMotionEvent(display, -1, x + n % 3 - 1, y, 0)
         sync()

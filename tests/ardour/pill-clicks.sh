@@ -8,6 +8,9 @@
 #
 #     bash tests/ardour/pill-clicks.sh BUNDLE [CLICKS]     (default 100 clicks)
 #
+# With QVEXTREL_CLICK_FROM_HOST=1 each click comes right after a click into Ardour's mixer,
+# which takes the keyboard focus from the plug-in's window.
+#
 # What it needs and the other settings: ardour-gui.sh. The last line of the output is the
 # summary.
 set -uo pipefail
@@ -23,5 +26,10 @@ plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; exit 
 sleep 1
 read -r px py pw ph <<< "$(geometry "$plugin")"
 # The clicks and the timing need a loop faster than a shell's.
-python3 "$here/HandClicks.py" $((px + dropDownX)) $((py + dropDownY)) "$clicks" 2>&1 | tee -a "$log"
+away=()
+if [ "${QVEXTREL_CLICK_FROM_HOST:-0}" = 1 ]; then
+    read -r mx my mw mh <<< "$(geometry "$(mainWindow)")"
+    away=($((mx + 1200)) $((my + 900)))
+fi
+python3 "$here/HandClicks.py" $((px + dropDownX)) $((py + dropDownY)) "$clicks" "${away[@]}" 2>&1 | tee -a "$log"
 alive || say "Ardour exited"

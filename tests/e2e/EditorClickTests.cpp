@@ -60,42 +60,45 @@ namespace
             session.run (milliseconds, {}, 2);
         }
 
-        /** Moves onto (x, y), pauses, presses, holds and releases, from a thread of its own as
-            a hand does it, whatever the host's loop is doing meanwhile; beforePress, when set,
-            runs on that thread at the end of the pause. The host's loop runs until the release
-            was sent. Returns when that was (Time::getMillisecondCounterHiRes), or a negative
-            value when input failed. */
+        /** Does what a hand does on a thread of its own, whatever the host's loop is doing
+            meanwhile: the loop runs until the hand is done. */
+        void byHand (const std::function<void()>& handWork)
+        {
+            std::atomic<bool> done { false };
+            std::thread hand ([&] { handWork(); done = true; });
+            runUntil ([&] { return done.load(); }, 5000.0);
+            hand.join();
+        }
+
+        /** Moves onto (x, y), pauses, presses, holds and releases, by hand; beforePress, when
+            set, runs on the hand's thread at the end of the pause. Returns when the release was
+            sent (Time::getMillisecondCounterHiRes), or a negative value when input failed. */
         double clickLikeAHand (int x, int y, const std::function<void()>& beforePress = {})
         {
             auto* window = session.getNativeWindowHandle();
-            std::atomic<bool> done { false };
-            std::atomic<double> releasedAt { -1.0 };
+            double releasedAt = -1.0;
 
-            std::thread hand ([&]
+            byHand ([&]
             {
                 const auto pause = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
 
-                if (X11Support::movePointerAsUser (window, x, y))
-                {
-                    pause (pauseBeforePressMs);
+                if (! X11Support::movePointerAsUser (window, x, y))
+                    return;
 
-                    if (beforePress)
-                        beforePress();
+                pause (pauseBeforePressMs);
 
-                    if (X11Support::setLeftButtonDown (true))
-                    {
-                        pause (holdMs);
+                if (beforePress)
+                    beforePress();
 
-                        if (X11Support::setLeftButtonDown (false))
-                            releasedAt = juce::Time::getMillisecondCounterHiRes();
-                    }
-                }
+                if (! X11Support::setLeftButtonDown (true))
+                    return;
 
-                done = true;
+                pause (holdMs);
+
+                if (X11Support::setLeftButtonDown (false))
+                    releasedAt = juce::Time::getMillisecondCounterHiRes();
             });
 
-            runUntil ([&] { return done.load(); }, 5000.0);
-            hand.join();
             return releasedAt;
         }
 
@@ -214,7 +217,9 @@ namespace
 
                 if (window.findMenu() != nullptr)
                 {
-                    ASSERT_TRUE (X11Support::typeKey ("Escape"));
+                    bool typed = false;
+                    window.byHand ([&] { typed = X11Support::typeKey ("Escape"); });
+                    ASSERT_TRUE (typed);
                     ASSERT_GE (window.runUntil ([&] { return window.findMenu() == nullptr; }, giveUpMs), 0.0)
                         << "Escape did not close the menu";
                 }
