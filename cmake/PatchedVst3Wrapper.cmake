@@ -42,6 +42,15 @@
 #   one (what it left queued arrives at the next read of the connection: a later callback,
 #   also trapped, or JUCE's own message thread, which reads it untrapped while no window is
 #   attached to the host's run loop).
+#
+# - Events held by Xlib: a host's run loop calls the plug-in back when one of its descriptors is
+#   readable. Any round trip that the plug-in makes on its display connection in a callback (a
+#   timer's, behind JUCE's isShowing or isMinimised, or an event handler's) reads the events
+#   that arrived meanwhile off the socket into Xlib's own queue: the socket is then empty, and
+#   such an event (a button's release) waited for the next one to arrive, seconds at times.
+#   Before the run loop's callback returns to the host, whatever descriptor it served, the
+#   events that Xlib holds are handled through JUCE's own handler of the connection (JUCE's
+#   standalone loop checks Xlib's queue before it waits, too): same thread, same calls.
 
 # Replaces the one occurrence of `statement` in the text held by the variable `textVar`;
 # stops configuring when the statement is missing or found more than once.
@@ -140,6 +149,39 @@ function(qvextrel_use_patched_vst3_wrapper)
         "        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);\n"
         "        const ScopedXErrorTrap xErrorTrap { ScopedXErrorTrap::getJuceConnection() };\n        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);\n"
         "${purpose}")
+
+    set(purpose "events read into Xlib's queue during a callback wait there until the next event")
+    qvextrel_replace_statement(text "${file}"
+        "        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);\n"
+        "        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);\n        dispatchEventsHeldByXlib();\n"
+        "${purpose}")
+    qvextrel_replace_statement(text "${file}"
+        "    void PLUGIN_API onFDIsSet (Steinberg::Linux::FileDescriptor fd) override\n" [=[
+    // Handles the events that Xlib holds in its own queue for JUCE's display connection, as
+    // JUCE's own loop does before it waits: round trips read them off the socket, where the
+    // host's run loop no longer sees them.
+    static void dispatchEventsHeldByXlib()
+    {
+        auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+        if (display == nullptr)
+            return;
+
+        const auto anyHeld = [display]
+        {
+            XWindowSystemUtilities::ScopedXLock xLock;
+            return X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+        };
+
+        // JUCE's callback for the connection handles events until none is left; a few more
+        // rounds catch what its handlers' own round trips read, without ever looping for good.
+        for (int round = 0; round < 4 && anyHeld(); ++round)
+            LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (display));
+    }
+
+    void PLUGIN_API onFDIsSet (Steinberg::Linux::FileDescriptor fd) override
+]=] "${purpose}")
 
     set(viewTrap "const ScopedXErrorTrap xErrorTrap { ScopedXErrorTrap::getJuceConnection(), ScopedXErrorTrap::End::sync };")
 

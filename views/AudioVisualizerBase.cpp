@@ -1,4 +1,5 @@
 #include "AudioVisualizerBase.h"
+#include "WindowShowingState.h"
 
 AudioVisualizerBase::AudioVisualizerBase (int fifoCapacity, int historySize)
     : fifo (fifoCapacity, historySize)
@@ -48,9 +49,10 @@ bool AudioVisualizerBase::isShownInHierarchy() const noexcept
         if (! c->isVisible())
             return false;
 
-    // A window that the host minimised shows nothing either.
+    // A window that the host minimised shows nothing either (asked of the X server at most a
+    // few times a second, not at every frame).
     if (auto* peer = getPeer())
-        return ! peer->isMinimised();
+        return ! WindowShowingState::isMinimised (*peer);
 
     return true;
 }

@@ -1,4 +1,5 @@
 #include "ToggleParameterBinding.h"
+#include "WindowShowingState.h"
 
 ToggleParameterBinding::ToggleParameterBinding (juce::RangedAudioParameter& parameterToUse, juce::Button& buttonToUse,
                                                 juce::UndoManager* undoManagerToUse)
@@ -80,7 +81,8 @@ void ToggleParameterBinding::componentVisibilityChanged (juce::Component& change
 
 bool ToggleParameterBinding::isWindowShowing() const
 {
-    return button.getTopLevelComponent()->isShowing();
+    // Not Component::isShowing: it asks the X server at every tick.
+    return WindowShowingState::isShowing (*button.getTopLevelComponent());
 }
 
 void ToggleParameterBinding::updateTimer()

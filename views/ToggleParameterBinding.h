@@ -17,7 +17,8 @@
     follows too while the button itself is hidden (a bar hidden inside the window). While the
     window is not showing, as JUCE sees it, the button does not change (the timer runs only while
     the window is on the desktop, and skips while the window's top component is hidden or a
-    top-level window of JUCE's own is minimised); it catches up as soon as it shows. JUCE cannot
+    top-level window of JUCE's own is minimised, which the X server is asked at most a few times
+    a second: see WindowShowingState); it catches up as soon as it shows. JUCE cannot
     see a host unmapping or minimising its own window around an embedded one: the button then
     goes on following. */
 class ToggleParameterBinding final : private juce::AudioProcessorParameter::Listener,

@@ -1,7 +1,10 @@
 #include "X11Observation.h"
 #include "host/X11Support.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <set>
 
 #include <X11/Xatom.h>
@@ -200,6 +203,48 @@ namespace X11Observation
     }
 
     //==============================================================================
+    struct BusyServer::Worker
+    {
+        Worker (int holdMsToUse, int releaseMsToUse)
+            : holdMs (holdMsToUse), releaseMs (releaseMsToUse)
+        {
+            if (connection.display != nullptr)
+                thread = std::thread ([this] { run(); });
+        }
+
+        ~Worker()
+        {
+            stop = true;
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        void run()
+        {
+            auto* display = connection.display;
+
+            while (! stop)
+            {
+                XGrabServer (display);
+                XSync (display, False);
+                std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+                XUngrabServer (display);
+                XSync (display, False);
+                std::this_thread::sleep_for (std::chrono::milliseconds (releaseMs));
+            }
+        }
+
+        const int holdMs, releaseMs;
+        Connection connection;
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+
+    BusyServer::BusyServer (int holdMs, int releaseMs) : worker (std::make_unique<Worker> (holdMs, releaseMs)) {}
+    BusyServer::~BusyServer() = default;
+    bool BusyServer::isValid() const noexcept    { return worker->thread.joinable(); }
+
    #ifdef QVEXTREL_HAS_XRECORD
     struct ImageUploadCounter::Recording
     {

@@ -65,6 +65,26 @@ namespace X11Observation
         JUCE_DECLARE_NON_COPYABLE (WindowFrame)
     };
 
+    /** The server kept busy by another client, as on a desktop where a compositor and the
+        DAW's own drawing share it: from a thread of its own, it holds the server for a few
+        milliseconds at a time (a server grab), so that the other clients' requests, the
+        plug-in's round trips among them, wait for their answers now and then. Input from
+        XTEST waits too. Stops when destroyed. */
+    class BusyServer
+    {
+    public:
+        BusyServer (int holdMs, int releaseMs);
+        ~BusyServer();
+
+        bool isValid() const noexcept;
+
+    private:
+        struct Worker;
+        std::unique_ptr<Worker> worker;
+
+        JUCE_DECLARE_NON_COPYABLE (BusyServer)
+    };
+
     /** Counts the images (core PutImage and MIT-SHM's ShmPutImage requests) that any client
         sends to a window or to the windows below it at the start: how the repaints of a JUCE
         window reach the screen. Records through the server's RECORD extension. */

@@ -122,7 +122,7 @@ namespace X11Support
         return connection.display != nullptr;
     }
 
-    juce::Image captureWindow (void* nativeWindowHandle)
+    juce::Image captureWindow (void* nativeWindowHandle, juce::Rectangle<int> area)
     {
         const DisplayConnection connection;
         const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindowHandle));
@@ -136,20 +136,26 @@ namespace X11Support
             || attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0)
             return {};
 
-        auto* image = XGetImage (connection.display, window, 0, 0,
-                                 static_cast<unsigned int> (attributes.width),
-                                 static_cast<unsigned int> (attributes.height),
+        const juce::Rectangle<int> whole (attributes.width, attributes.height);
+        const auto part = area.isEmpty() ? whole : whole.getIntersection (area);
+
+        if (part.isEmpty())
+            return {};
+
+        auto* image = XGetImage (connection.display, window, part.getX(), part.getY(),
+                                 static_cast<unsigned int> (part.getWidth()),
+                                 static_cast<unsigned int> (part.getHeight()),
                                  AllPlanes, ZPixmap);
 
         if (image == nullptr)
             return {};
 
-        juce::Image result (juce::Image::ARGB, attributes.width, attributes.height, false);
+        juce::Image result (juce::Image::ARGB, part.getWidth(), part.getHeight(), false);
         const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
 
-        for (int y = 0; y < attributes.height; ++y)
+        for (int y = 0; y < part.getHeight(); ++y)
         {
-            for (int x = 0; x < attributes.width; ++x)
+            for (int x = 0; x < part.getWidth(); ++x)
             {
                 const auto pixel = XGetPixel (image, x, y);
                 pixels.setPixelColour (x, y, juce::Colour (component (pixel, image->red_mask),
@@ -248,14 +254,19 @@ namespace X11Support
 
     bool typeCharacter (char character)
     {
+        const char name[] { character, 0 };
+        return typeKey (name);
+    }
+
+    bool typeKey (const char* keysymName)
+    {
        #ifdef QVEXTREL_HAS_XTEST
         const DisplayConnection connection;
 
         if (connection.display == nullptr || ! canSendInput())
             return false;
 
-        const char name[] { character, 0 };
-        const auto keycode = XKeysymToKeycode (connection.display, XStringToKeysym (name));
+        const auto keycode = XKeysymToKeycode (connection.display, XStringToKeysym (keysymName));
 
         if (keycode == 0)
             return false;
@@ -265,7 +276,48 @@ namespace X11Support
         XSync (connection.display, False);
         return true;
        #else
-        juce::ignoreUnused (character);
+        juce::ignoreUnused (keysymName);
+        return false;
+       #endif
+    }
+
+    bool movePointerAsUser (void* nativeWindowHandle, int x, int y)
+    {
+       #ifdef QVEXTREL_HAS_XTEST
+        const DisplayConnection connection;
+        const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindowHandle));
+
+        if (connection.display == nullptr || window == 0)
+            return false;
+
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (connection.display, window, DefaultRootWindow (connection.display), x, y, &rootX, &rootY, &child);
+
+        // False without the XTEST extension.
+        const auto sent = XTestFakeMotionEvent (connection.display, -1, rootX, rootY, CurrentTime) != 0;
+        XSync (connection.display, False);
+        return sent;
+       #else
+        juce::ignoreUnused (nativeWindowHandle, x, y);
+        return false;
+       #endif
+    }
+
+    bool setLeftButtonDown (bool shouldBeDown)
+    {
+       #ifdef QVEXTREL_HAS_XTEST
+        const DisplayConnection connection;
+
+        if (connection.display == nullptr)
+            return false;
+
+        // False without the XTEST extension.
+        const auto sent = XTestFakeButtonEvent (connection.display, 1, shouldBeDown ? True : False, CurrentTime) != 0;
+        XSync (connection.display, False);
+        return sent;
+       #else
+        juce::ignoreUnused (shouldBeDown);
         return false;
        #endif
     }

@@ -27,9 +27,10 @@ namespace X11Support
     /** True when an X display can be opened. */
     bool hasDisplay();
 
-    /** The pixels of a mapped window, children included, as the server shows them; an invalid
-        image when the window cannot be read. */
-    juce::Image captureWindow (void* nativeWindowHandle);
+    /** The pixels of a mapped window, children included, as the server shows them: the whole
+        window, or the part of it in the area (window coordinates) when one is given; an invalid
+        image when the window cannot be read or the area lies outside it. */
+    juce::Image captureWindow (void* nativeWindowHandle, juce::Rectangle<int> area = {});
 
     /** The size of the default screen of the display; empty without a display. */
     juce::Rectangle<int> getScreenArea();
@@ -53,4 +54,15 @@ namespace X11Support
     /** Presses and releases the key of a plain character ('w'), delivered where the input
         focus is (under Xvfb without a window manager: the window under the pointer). */
     bool typeCharacter (char character);
+
+    /** Presses and releases the key of an X keysym name ("Escape"), as typeCharacter does. */
+    bool typeKey (const char* keysymName);
+
+    /** Moves the pointer to (x, y) in the window as a user's mouse does (through the server's
+        input, unlike movePointerTo): the windows it leaves and enters hear of it. */
+    bool movePointerAsUser (void* nativeWindowHandle, int x, int y);
+
+    /** Presses or releases the left button where the pointer is, as a user's hand does; a
+        click made of the two with the caller's own pause between them. */
+    bool setLeftButtonDown (bool shouldBeDown);
 }
