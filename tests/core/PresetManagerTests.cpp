@@ -8,6 +8,7 @@
 #include "TemporaryHome.h"
 #include "ParameterTestHelpers.h"
 #include "ScopedFifo.h"
+#include "ManyNames.h"
 
 #include <gtest/gtest.h>
 
@@ -458,10 +459,7 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
     const juce::String decoy ("<!--><Preset/>-->");
     juce::MemoryOutputStream decoyNames;
     decoyNames << decoy << "<Preset><Parameters><PARAM id=\"gain\" value=\"-20.0\"";
-
-    for (int i = 80000; --i >= 0;)
-        decoyNames << " n" << i << "=\"\"";
-
+    writeDistinctAttributeNames (decoyNames, 80000);
     decoyNames << "/></Parameters></Preset>";
     const ScopedFifo fifo (presetFile ("Pipe"));
     ASSERT_TRUE (fifo.isValid());

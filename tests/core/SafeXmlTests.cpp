@@ -1,6 +1,7 @@
 #include "core/SafeXml.h"
 #include "ScopedFifo.h"
 #include "ScopedTemporaryFolder.h"
+#include "ManyNames.h"
 
 #include <gtest/gtest.h>
 
@@ -261,10 +262,7 @@ TEST (SafeXml, HostileDocumentsAreReadOrRefusedQuickly)
     const juce::String decoy ("<!--><PluginState version=\"1\"/>-->");
     juce::MemoryOutputStream manyNames;
     manyNames << decoy << "<PluginState version=\"1\"><Parameters><PARAM";
-
-    for (int i = 280000; --i >= 0;)
-        manyNames << " n" << i << "=\"\"";
-
+    writeDistinctAttributeNames (manyNames, 280000);
     manyNames << "/></Parameters></PluginState>";
 
     const auto references = [] (int count)

@@ -6,6 +6,7 @@
 #include "host/EditorSnapshot.h"
 #include "host/X11Support.h"
 #include "ScopedFifo.h"
+#include "ManyNames.h"
 
 #include <cmath>
 #include <cstdio>
@@ -146,10 +147,7 @@ namespace
         const juce::String decoy ("<!--><PROPERTIES/>-->");
         juce::MemoryOutputStream names;
         names << decoy << "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1500\"";
-
-        for (int i = 80000; --i >= 0;)
-            names << " n" << i << "=\"\"";
-
+        writeDistinctAttributeNames (names, 80000);
         names << "/></PROPERTIES>";
 
         struct Case { const char* what; juce::String text; bool pipe; };

@@ -64,6 +64,17 @@ namespace X11Support
             Display* const display;
         };
 
+       #ifdef QVEXTREL_HAS_XTEST
+        // A point of a window in the root window's (the screen's) coordinates.
+        juce::Point<int> toScreen (Display* display, Window window, int x, int y)
+        {
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+            return { rootX, rootY };
+        }
+       #endif
+
         // One colour component of a pixel under a visual's mask, scaled to 0..255.
         juce::uint8 component (unsigned long pixel, unsigned long mask)
         {
@@ -237,11 +248,8 @@ namespace X11Support
         if (connection.display == nullptr || window == 0 || ! canSendInput())
             return false;
 
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates (connection.display, window, DefaultRootWindow (connection.display), x, y, &rootX, &rootY, &child);
-
-        XTestFakeMotionEvent (connection.display, -1, rootX, rootY, CurrentTime);
+        const auto onScreen = toScreen (connection.display, window, x, y);
+        XTestFakeMotionEvent (connection.display, -1, onScreen.x, onScreen.y, CurrentTime);
         XTestFakeButtonEvent (connection.display, 1, True, CurrentTime);
         XTestFakeButtonEvent (connection.display, 1, False, 50);
         XSync (connection.display, False);
@@ -290,12 +298,10 @@ namespace X11Support
         if (connection.display == nullptr || window == 0)
             return false;
 
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates (connection.display, window, DefaultRootWindow (connection.display), x, y, &rootX, &rootY, &child);
+        const auto onScreen = toScreen (connection.display, window, x, y);
 
         // False without the XTEST extension.
-        const auto sent = XTestFakeMotionEvent (connection.display, -1, rootX, rootY, CurrentTime) != 0;
+        const auto sent = XTestFakeMotionEvent (connection.display, -1, onScreen.x, onScreen.y, CurrentTime) != 0;
         XSync (connection.display, False);
         return sent;
        #else
