@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -281,6 +283,15 @@ namespace
         const juce::StringArray throughPipe { "sh", "-c", "cat '" + wav.getFullPathName() + "' | \"$0\" \"$@\"" };
         const juce::StringArray timeLimit { "timeout", "60" };
 
+        // A socket cannot be opened; juce::File takes it for a folder.
+        const auto socketPath = scratch.getFile ("socket.wav");
+        const auto socketFd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, socketPath.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+        ASSERT_EQ (::bind (socketFd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        ::close (socketFd);
+
         // A named pipe in place of a state file is not opened either.
         const auto stateFifo = scratch.getFile ("fifo.state");
         ASSERT_EQ (::mkfifo (stateFifo.getFullPathName().toRawUTF8(), 0600), 0);
@@ -387,6 +398,8 @@ namespace
                   "cannot read WAV file /dev/stdin: it is a pipe" + needsSeeking,                                  throughPipe },
             { { "process", bundlePath(), "--input", fifo.getFullPathName(), "--output", output },
                   "cannot read WAV file " + fifo.getFullPathName() + ": it is a pipe" + needsSeeking,             timeLimit },
+            { { "process", bundlePath(), "--input", socketPath.getFullPathName(), "--output", output },
+                  "cannot read WAV file " + socketPath.getFullPathName() + ": it is a pipe" + needsSeeking,       timeLimit },
             { { "process", bundlePath(), "--input", fastWav.getFullPathName(), "--output", output },
                   "cannot read WAV file " + fastWav.getFullPathName() + ": its sample rate, 1000000 Hz, is above the tool's limit of 768000 Hz" },
             { { "process", bundlePath(), "--input", wav.getFullPathName(), "--sidechain-input", otherRate.getFullPathName(), "--output", output },

@@ -1,7 +1,9 @@
 #include "WavFileReader.h"
 #include "WavHeader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -10,17 +12,64 @@ namespace
     constexpr juce::int64 largestFrameBytes = 480 * 3 * 4;
 
     /** Why the file is not one the reader can seek in (a pipe, a terminal, a device); empty for
-        a plain file. Asked before the file is opened: opening a named pipe waits for a writer,
-        and reading a pipe would take the bytes that JUCE's reader needs. */
-    juce::String describeUnseekable (const juce::File& file)
+        a plain file. Reading a pipe would take the bytes that JUCE's reader needs. */
+    juce::String describeUnseekable (const struct stat& status)
     {
-        struct stat status {};
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || S_ISREG (status.st_mode))
+        if (S_ISREG (status.st_mode))
             return {};
 
         return juce::String (S_ISFIFO (status.st_mode) || S_ISSOCK (status.st_mode) ? "it is a pipe" : "it is a device, not a file")
              + "; the tool needs a WAV file that it can seek in (save the data to a file first)";
+    }
+
+    /** A stream on a file already opened: JUCE's stream reopens it through /proc, and asks the
+        file's length there at every call, so the descriptor stays open as long as the stream. */
+    class OpenedFileStream final : public juce::FileInputStream
+    {
+    public:
+        explicit OpenedFileStream (int descriptorToOwn)
+            : juce::FileInputStream (juce::File ("/proc/self/fd/" + juce::String (descriptorToOwn))),
+              descriptor (descriptorToOwn) {}
+
+        ~OpenedFileStream() override    { ::close (descriptor); }
+
+    private:
+        const int descriptor;
+    };
+
+    /** Opens the file without waiting (opening a named pipe waits for a writer, for ever if none
+        comes) and, when the descriptor is a plain file, gives JUCE a stream on that very file: a
+        name replaced after the check cannot hand the stream a pipe. */
+    std::unique_ptr<juce::InputStream> openPlainFile (const juce::File& file, juce::String& unseekable)
+    {
+        const auto path = file.getFullPathName();
+        const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat status {};
+
+        // A socket cannot be opened at all; its kind is still worth naming.
+        if (fd < 0)
+        {
+            if (::stat (path.toRawUTF8(), &status) == 0)
+                unseekable = describeUnseekable (status);
+
+            return {};
+        }
+
+        if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode))
+        {
+            if (status.st_mode != 0)
+                unseekable = describeUnseekable (status);
+
+            ::close (fd);
+            return {};
+        }
+
+        auto stream = std::make_unique<OpenedFileStream> (fd);
+
+        if (stream->failedToOpen())
+            return {};
+
+        return stream;
     }
 
     /** Why the tool does not read the file that the header describes; empty when it does. */
@@ -101,23 +150,21 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     reader.reset();
     length = position = 0;
 
-    if (! file.existsAsFile())
+    // Not juce::File::isDirectory: it takes a socket for a folder.
+    struct stat status {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || S_ISDIR (status.st_mode))
     {
-        error = cannotRead + (file.isDirectory() ? "it is a folder" : "no such file");
+        error = cannotRead + (S_ISDIR (status.st_mode) ? "it is a folder" : "no such file");
         return false;
     }
 
-    if (const auto unseekable = describeUnseekable (file); unseekable.isNotEmpty())
-    {
-        error = cannotRead + unseekable;
-        return false;
-    }
-
-    auto stream = file.createInputStream();
+    juce::String unseekable;
+    auto stream = openPlainFile (file, unseekable);
 
     if (stream == nullptr)
     {
-        error = cannotRead + "it cannot be opened";
+        error = cannotRead + (unseekable.isNotEmpty() ? unseekable : "it cannot be opened");
         return false;
     }
 
