@@ -1,6 +1,7 @@
 #include "OutsideFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,5 +118,79 @@ namespace OutsideFile
 
         result.swapWith (data);
         return Status::ok;
+    }
+
+    PathKind classify (const juce::File& file)
+    {
+        if (file == juce::File())
+            return { Kind::missing, ENOENT };
+
+        const auto path = file.getFullPathName().toRawUTF8();
+        struct stat info {};
+
+        if (::stat (path, &info) == 0)
+        {
+            const auto mode = info.st_mode;
+            return { S_ISREG (mode) ? Kind::regularFile
+                   : S_ISDIR (mode) ? Kind::folder
+                   : S_ISFIFO (mode) ? Kind::namedPipe
+                   : S_ISSOCK (mode) ? Kind::socket
+                   : S_ISCHR (mode) || S_ISBLK (mode) ? Kind::device
+                   : Kind::otherKind, 0 };
+        }
+
+        const auto error = errno;
+
+        if (error == ENOENT)
+            return { ::lstat (path, &info) == 0 && S_ISLNK (info.st_mode) ? Kind::danglingLink : Kind::missing, error };
+
+        return { error == ENOTDIR ? Kind::missing
+               : error == ELOOP ? Kind::linkLoop
+               : error == EACCES ? Kind::noPermission
+               : Kind::unreachable, error };
+    }
+
+    juce::String describe (const PathKind& path)
+    {
+        const auto reason = [&path] { return " (" + juce::String::fromUTF8 (std::strerror (path.error)) + ")"; };
+
+        switch (path.kind)
+        {
+            case Kind::missing:         return "nothing";
+            case Kind::danglingLink:    return "a symbolic link that leads nowhere";
+            case Kind::regularFile:     return "a regular file";
+            case Kind::folder:          return "a folder";
+            case Kind::namedPipe:       return "a named pipe";
+            case Kind::socket:          return "a socket";
+            case Kind::device:          return "a device";
+            case Kind::otherKind:       return "a special file";
+            case Kind::linkLoop:        return "a symbolic link on its way leads round in a loop" + reason();
+            case Kind::noPermission:    return "a folder on its way may not be entered" + reason();
+            case Kind::unreachable:     return "looking it up failed" + reason();
+        }
+
+        return {};
+    }
+
+    juce::String describeUnreadable (const juce::File& file)
+    {
+        const auto path = classify (file);
+
+        if (path.isUnreachable())
+            return "it cannot be reached: " + describe (path);
+
+        if (! path.exists())
+            return "no such file";
+
+        if (path.kind == Kind::folder)
+            return "it is a folder";
+
+        if (path.kind != Kind::regularFile)
+            return "it is " + describe (path) + ", not a regular file";
+
+        if (::faccessat (AT_FDCWD, file.getFullPathName().toRawUTF8(), R_OK, AT_EACCESS) != 0)
+            return "the user may not read it (" + juce::String::fromUTF8 (std::strerror (errno)) + ")";
+
+        return {};
     }
 }

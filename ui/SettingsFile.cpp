@@ -4,7 +4,11 @@
 #include "core/OutsideFile.h"
 #include "core/SafeXml.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -65,9 +69,13 @@ bool SettingsFile::save()
 {
     const juce::ScopedLock sl (getLock());
 
-    if (doNotSave || location == juce::File() || location.isDirectory()
-         || ! location.getParentDirectory().createDirectory())
+    if (doNotSave || location == juce::File())
         return false;
+
+    // Kinds told by stat: juce::File::isDirectory takes a socket or a block device for a folder.
+    if (OutsideFile::classify (location).kind == OutsideFile::Kind::folder
+         || ! location.getParentDirectory().createDirectory())
+        return failed();
 
     // A file that the last reload could not use is kept under another name, unless it has
     // become readable since (another instance saved over it).
@@ -75,31 +83,65 @@ bool SettingsFile::save()
     const auto keepOld = unreadableOnDisk && readDocument (refused) == nullptr && refused;
     auto keptName = keepOld ? location.getFileName() + unreadableSuffix : juce::String();
 
-    // The writer replaces only regular files (where links lead): a named pipe or a device in
-    // the file's place, or a link to one, is moved aside here, by its name.
-    if (keepOld && OutsideFile::check (location, SafeXml::maxFileBytes) == OutsideFile::Status::notRegular)
+    // The writer replaces only regular files (where links lead): a named pipe, a socket or a
+    // device in the file's place, a link to one, or a link in a loop, is moved aside here, by
+    // its name.
+    if (keepOld && OutsideFile::classify (location).kind != OutsideFile::Kind::regularFile)
     {
         const auto kept = location.getSiblingFile (keptName);
 
         if (::rename (location.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
-            return false;
+            return failed();
 
         keptName = {};
     }
 
     if (! DurableFileWriter::writeXml (location, *createXml(), {}, keptName))
-        return false;
+        return failed();
 
     unreadableOnDisk = false;
     setNeedsToBeSaved (false);
     return true;
 }
 
+bool SettingsFile::failed() const
+{
+    // The editor has no place to show this (a save may come as it closes), and the settings
+    // are saved again at each change: the host's log gets a reason once, not at each save.
+    static juce::String lastReported;
+    const auto error = errno;
+    const auto path = OutsideFile::classify (location);
+    juce::String reason;
+
+    if (path.kind == OutsideFile::Kind::regularFile
+         && ::faccessat (AT_FDCWD, location.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+        reason = "the user may not write it";
+    else if (path.isUnreachable())
+        reason = "it cannot be reached: " + OutsideFile::describe (path);
+    else if (path.kind != OutsideFile::Kind::regularFile && path.kind != OutsideFile::Kind::missing)
+        reason = "it is " + OutsideFile::describe (path);
+    else
+        reason = "it could not be written (" + juce::String::fromUTF8 (std::strerror (error)) + ")";
+
+    const auto message = "qVextrel: the settings are not saved to " + location.getFullPathName() + ": " + reason;
+
+    if (message != lastReported)
+    {
+        lastReported = message;
+        juce::Logger::writeToLog (message);
+    }
+
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (bool& refused) const
 {
     refused = false;
 
-    if (location == juce::File() || ! location.existsAsFile())
+    // Missing, a link that leads nowhere, or a folder: nothing to read, and nothing to keep.
+    // Anything else there is read, or refused (a pipe, a socket or a device unopened).
+    if (const auto path = OutsideFile::classify (location);
+        path.kind == OutsideFile::Kind::missing || path.kind == OutsideFile::Kind::danglingLink || path.kind == OutsideFile::Kind::folder)
         return {};
 
     auto doc = SafeXml::parseFile (location);

@@ -12,14 +12,21 @@
     missing, reads as empty) and writes it through DurableFileWriter, in the same format that
     JUCE writes. Pending changes are written when the object is destroyed, as JUCE does.
 
-    A file that is there but could not be read (no permission, a named pipe or a device, which
-    are not even opened) or was refused (not XML, cut short, too large, a DOCTYPE, nested too
-    deep, another root) reads as empty, and the next save would replace it with only the keys
-    of that save, losing every other setting for good. So the first save that replaces such a
-    file moves it aside first, to the same name followed by ".unreadable" (unreadableSuffix) in
-    the same folder, replacing an older one of that name, where the user can recover it (a
-    pipe, a device or a link to one is moved by its name). A readable file is never moved, and
-    a missing one is simply created.
+    A file that is there but could not be read (no permission, a named pipe, a socket or a
+    device, which are not even opened, a symbolic link in a loop) or was refused (not XML, cut
+    short, too large, a DOCTYPE, nested too deep, another root) reads as empty, and the next
+    save would replace it with only the keys of that save, losing every other setting for good.
+    So the first save that replaces such a file moves it aside first, to the same name followed
+    by ".unreadable" (unreadableSuffix) in the same folder, replacing an older one of that name,
+    where the user can recover it (a pipe, a socket, a device, a link to one or a link in a loop
+    is moved by its name). A readable file is never moved, and a missing one is simply created.
+
+    Some files are neither read nor replaced, as the plug-in's writer refuses them
+    (DurableFileWriter): a folder in the file's place, a symbolic link that leads nowhere (its
+    file may be on a drive not mounted now), a file that the user may not write (protected on
+    purpose) or one in a folder that they may not write in. Every save then fails and the file
+    stays as it is; why is written to the host's log (standard error), as the editor has
+    nowhere to show it: once, not again at each save while the reason stays the same.
 
     Use the object through this class: saveIfNeeded, save, reload and getFile hide the base
     class's versions, which would do nothing here. Message thread only.
@@ -52,6 +59,10 @@ private:
     /** The file's document; nullptr when it is missing (refused false) or could not be read or
         was refused (refused true). */
     std::unique_ptr<juce::XmlElement> readDocument (bool& refused) const;
+
+    /** Tells the host's log why the file could not be saved, unless that was the last thing
+        told; returns false. */
+    bool failed() const;
 
     juce::File location;
     bool doNotSave;

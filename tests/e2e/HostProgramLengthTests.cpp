@@ -122,6 +122,20 @@ namespace
             << result.output;
         EXPECT_TRUE (result.output.contains ("NaN or infinite (left out of the peak and rms)\nWarning: the output holds ")) << result.output;
         EXPECT_TRUE (result.output.contains (" samples that are NaN or infinite\n")) << result.output;
+
+        // Finite samples whose square a float cannot hold (above about 1.8e19) still have a level.
+        const auto level = [] (float value) { return juce::String (static_cast<double> (value), 6); };
+
+        for (const auto huge : { 2.0e19f, std::numeric_limits<float>::max() })
+        {
+            SCOPED_TRACE (huge);
+            ASSERT_TRUE (WavFiles::write (input, makeConstant (huge, -huge, 4800), 48000.0, error)) << error;
+            const auto run = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(), "--output", output.getFullPathName() });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains ("Input:\n"
+                                              "  ch 0: peak " + level (huge) + ", rms " + level (huge) + "\n"
+                                              "  ch 1: peak " + level (huge) + ", rms " + level (huge) + "\n")) << run.output;
+        }
     }
 
     // The render goes block by block from the source through the plug-in into the file: ten

@@ -8,11 +8,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -82,6 +87,34 @@ namespace
             EXPECT_EQ (processed.getNumSamples(), 30000);
             expectConstant (processed, c.left, c.right);
         }
+    }
+
+    // A container or a chroot may have no /proc mounted: the inputs are read through the
+    // descriptors the tool opened, never by a name under /proc.
+    TEST (HostProgram, ReadsItsInputsWhereProcIsNotMounted)
+    {
+        const ScratchFolder scratch, logs;
+        const auto input = scratch.getFile ("in.wav"), sidechain = scratch.getFile ("sidechain.wav");
+        const auto output = scratch.getFile ("out.wav");
+        writeConstantWav (input, 0.5f, 0.25f, 30000, 44100.0);
+        writeConstantWav (sidechain, -0.9f, 0.9f, 30000, 44100.0);
+
+        // In a mount namespace of the child's own, an empty folder hides /proc.
+        const auto withoutProc = []
+        {
+            return ::unshare (CLONE_NEWNS) == 0 && ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                && ::mount ("none", "/proc", "tmpfs", 0, nullptr) == 0 && ::access ("/proc/self", F_OK) != 0;
+        };
+
+        const auto path = [] (const juce::File& file) { return file.getFullPathName().toStdString(); };
+        const auto result = runHostInChild ({ "process", path (getBundle()), "--input", path (input), "--sidechain-input", path (sidechain),
+                                              "--param", "Gain=-6", "--output", path (output) },
+                                            logs.getFile ("output.txt"), withoutProc);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto processed = readWav (output, 44100.0);
+        EXPECT_EQ (processed.getNumSamples(), 30000);
+        expectConstant (processed, 0.5f * minus6dB, 0.25f * minus6dB);
     }
 
     TEST (HostProgram, ProcessesTheDemoSignalUnchangedByDefault)
@@ -295,7 +328,23 @@ namespace
         // A named pipe in place of a state file is not opened either.
         const auto stateFifo = scratch.getFile ("fifo.state");
         ASSERT_EQ (::mkfifo (stateFifo.getFullPathName().toRawUTF8(), 0600), 0);
-        const juce::String notRegular (": it is not a regular file (a named pipe or a device)");
+        const juce::String notRegular (": it is a named pipe, not a regular file");
+
+        // A block device, which juce::File takes for a folder too (where device files can be made).
+        const auto blockDevice = scratch.getFile ("block.wav");
+        const auto haveBlockDevice = ::mknod (blockDevice.getFullPathName().toRawUTF8(), S_IFBLK | 0600, makedev (7, 0)) == 0;
+
+        if (! haveBlockDevice)
+            std::cout << "no block device could be made here: its cases are left out" << std::endl;
+
+        // The kind of what the path names, also when it cannot be reached.
+        const auto kindOf = [] (const char* verb, const juce::File& file, const juce::String& what)
+        {
+            return juce::String (verb) + " " + file.getFullPathName() + ": " + what;
+        };
+        const juce::String throughALoop ("it cannot be reached: a symbolic link on its way leads round in a loop "
+                                         "(Too many levels of symbolic links)");
+        const auto inLoopFolder = loop.getChildFile ("out.wav"), inFileFolder = juce::File (notWav).getChildFile ("out.wav");
         const juce::StringArray shortTimeLimit { "timeout", "10" };
         const juce::String needsSeeking ("; the tool needs a WAV file that it can seek in (save the data to a file first)");
 
@@ -441,6 +490,24 @@ namespace
                                                                                              "the folder " + noFolder.getFullPathName() + " does not exist" },
             { { "editor", bundlePath(), "--output", output },                                "cannot write " + output + ": give it the extension .png, .jpg or .jpeg" },
             { { "editor", bundlePath(), "--output", scratch.getFile ("e.gif").getFullPathName() }, "give it the extension .png, .jpg or .jpeg" },
+            { { "process", bundlePath(), "--signal", "sine", "--output", socketPath.getFullPathName() },
+                                                                       kindOf ("cannot write", socketPath, "it is a socket, not a regular file") },
+            { { "state", bundlePath(), "--save", socketPath.getFullPathName() },
+                                                                       kindOf ("cannot write", socketPath, "it is a socket, not a regular file") },
+            { { "state", bundlePath(), "--restore", socketPath.getFullPathName() },
+                                                                       kindOf ("cannot read", socketPath, "it is a socket, not a regular file") },
+            { { "process", bundlePath(), "--signal", "sine", "--state", socketPath.getFullPathName(), "--output", output },
+                                                                       kindOf ("cannot read", socketPath, "it is a socket, not a regular file") },
+            { { "process", bundlePath(), "--input", loop.getFullPathName(), "--output", output },
+                                                                       kindOf ("cannot read WAV file", loop, throughALoop) },
+            { { "process", bundlePath(), "--signal", "sine", "--sidechain-input", loop.getFullPathName(), "--output", output },
+                                                                       kindOf ("cannot read WAV file", loop, throughALoop) },
+            { { "state", bundlePath(), "--restore", loopA.getFullPathName() },   kindOf ("cannot read", loopA, throughALoop) },
+            { { "process", bundlePath(), "--signal", "sine", "--output", inLoopFolder.getFullPathName() },
+                  kindOf ("cannot write", inLoopFolder, "the folder " + loop.getFullPathName() + " cannot be reached: "
+                          "a symbolic link on its way leads round in a loop (Too many levels of symbolic links)") },
+            { { "state", bundlePath(), "--save", inFileFolder.getFullPathName() },
+                  kindOf ("cannot write", inFileFolder, "the folder " + notWav + " is a regular file, not a folder") },
             { { "process", bundlePath(), "--signal", "sine", "--output", scratch.getFile ("a.mp3").getFullPathName() },
                   "cannot write " + scratch.getFile ("a.mp3").getFullPathName() + ": give it the extension .wav" },
             { { "process", bundlePath(), "--signal", "sine", "--output", scratch.getFile ("a.flac").getFullPathName() },
@@ -456,7 +523,18 @@ namespace
             { { "editor", bundlePath(), "--output", image, "--size", "-1100x600" },           badSize ("-1100x600") },
         };
 
-        for (const auto& c : cases)
+        std::vector<Case> allCases (std::begin (cases), std::end (cases));
+
+        if (haveBlockDevice)
+        {
+            const auto device = blockDevice.getFullPathName();
+            const auto isADevice = [&] (const char* verb) { return kindOf (verb, blockDevice, "it is a device, not a regular file"); };
+            allCases.push_back ({ { "process", bundlePath(), "--signal", "sine", "--output", device }, isADevice ("cannot write") });
+            allCases.push_back ({ { "state", bundlePath(), "--save", device },                         isADevice ("cannot write") });
+            allCases.push_back ({ { "state", bundlePath(), "--restore", device },                      isADevice ("cannot read") });
+        }
+
+        for (const auto& c : allCases)
         {
             SCOPED_TRACE (c.arguments.joinIntoString (" "));
             const auto result = runHost (c.arguments, c.launcher);

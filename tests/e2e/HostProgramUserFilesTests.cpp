@@ -159,6 +159,27 @@ namespace
             return "cannot write " + inReadOnly (name) + ": the folder " + readOnly.getFullPathName() + " is not writable (Permission denied)";
         };
 
+        // Inputs that the user may not read, and a folder that they may not enter (the
+        // superuser's own, apart from the folders above).
+        const ScratchFolder others;
+        const auto secretWav = others.getFile ("secret.wav"), secretState = others.getFile ("secret.state");
+        const auto closed = others.getFile ("closed");
+        ASSERT_TRUE (secretWav.replaceWithText ("RIFF") && secretState.replaceWithText ("state"));
+        ASSERT_TRUE (closed.getChildFile ("sub").createDirectory());
+        ASSERT_TRUE (closed.getChildFile ("in.wav").replaceWithText ("RIFF"));
+
+        for (const auto& file : { secretWav, secretState, closed })
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0700), 0);
+
+        const auto writable = others.getFile ("writable");
+        ASSERT_TRUE (writable.createDirectory());
+        ASSERT_EQ (::chmod (writable.getFullPathName().toRawUTF8(), 0777), 0);
+        const auto output = writable.getChildFile ("out.wav").getFullPathName().toStdString();
+
+        const auto path = [] (const juce::File& file) { return file.getFullPathName().toStdString(); };
+        const juce::String notEntered ("cannot be reached: a folder on its way may not be entered (Permission denied)");
+        const juce::String notReadable (": the user may not read it (Permission denied)");
+
         struct Case { std::vector<std::string> arguments; juce::String message; };
 
         const Case cases[] = {
@@ -168,6 +189,16 @@ namespace
             { { "process", bundle, "--signal", "sine", "--output", inReadOnly ("out.wav").toStdString() }, notWritable ("out.wav") },
             { { "state", bundle, "--save", inReadOnly ("p.state").toStdString() },      notWritable ("p.state") },
             { { "editor", bundle, "--output", inReadOnly ("e.png").toStdString() },     notWritable ("e.png") },
+            { { "process", bundle, "--input", path (secretWav), "--output", output },
+                                                                                  "cannot read WAV file " + secretWav.getFullPathName() + notReadable },
+            { { "state", bundle, "--restore", path (secretState) },                "cannot read " + secretState.getFullPathName() + notReadable },
+            { { "process", bundle, "--signal", "sine", "--state", path (secretState), "--output", output },
+                                                                                  "cannot read " + secretState.getFullPathName() + notReadable },
+            { { "process", bundle, "--input", path (closed.getChildFile ("in.wav")), "--output", output },
+                  "cannot read WAV file " + closed.getChildFile ("in.wav").getFullPathName() + ": it " + notEntered },
+            { { "process", bundle, "--signal", "sine", "--output", path (closed.getChildFile ("sub/out.wav")) },
+                  "cannot write " + closed.getChildFile ("sub/out.wav").getFullPathName() + ": the folder "
+                  + closed.getChildFile ("sub").getFullPathName() + " " + notEntered },
         };
 
         for (const auto& c : cases)

@@ -8,9 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,6 +52,21 @@ namespace
     }
 
     using FileWriteScenarios::bytesOf;
+
+    /** A Unix socket bound at the file's path (left there when its descriptor closes). */
+    bool makeSocket (const juce::File& file)
+    {
+        if (file.getFullPathName().getNumBytesAsUTF8() >= sizeof (sockaddr_un::sun_path))
+            return false;
+
+        const auto fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, file.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+        const auto bound = fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+        ::close (fd);
+        return bound;
+    }
 
     /** Saves the thirteen spectrum keys (each as "0") through the settings file, for saves in a
         forked child process: PropertySet::setValue would arm JUCE's save timer, and a forked
@@ -346,32 +368,54 @@ TEST (SettingsStore, AFileThatCannotBeReadAppliesNothingAndIsMovedAsideByTheNext
     }
 }
 
-// A named pipe or a device in place of the file is refused without being opened (reading a pipe
-// would wait for a writer for ever), and kept aside by the next save like any file that could
-// not be read.
+// A named pipe, a socket or a device in place of the file is refused without being opened
+// (reading a pipe would wait for a writer for ever), and kept aside by the next save like any
+// file that could not be read; so is a symbolic link in a loop, by its name.
 TEST (SettingsStore, APipeOrADeviceInPlaceOfTheFileIsRefusedAtOnceAndMovedAside)
 {
-    for (const auto isPipe : { true, false })
+    enum class Made { pipe, linkToDevice, socket, blockDevice, linkLoop };
+
+    struct Case { const char* name; Made made; mode_t keptType; };
+
+    const Case cases[] = {
+        { "a named pipe",               Made::pipe,         S_IFIFO },
+        { "a link to an endless device", Made::linkToDevice, S_IFLNK },
+        { "a socket",                   Made::socket,       S_IFSOCK },
+        { "a block device",             Made::blockDevice,  S_IFBLK },
+        { "a link in a loop",           Made::linkLoop,     S_IFLNK },
+    };
+
+    for (const auto& c : cases)
     {
-        const auto* name = isPipe ? "a named pipe" : "a link to an endless device";
-        SCOPED_TRACE (name);
+        SCOPED_TRACE (c.name);
         const ScopedTemporaryHome home;
         const auto file = ScopedTemporaryHome::settingsFile();
+        const auto path = file.getFullPathName().toRawUTF8();
         file.getParentDirectory().createDirectory();
 
         // A reader that waits on the pipe anyway is given a writer after a while (ScopedFifo),
         // so that the test fails by its time instead of hanging.
         std::unique_ptr<ScopedFifo> fifo;
 
-        if (isPipe)
-            fifo = std::make_unique<ScopedFifo> (file);
-        else
-            ASSERT_EQ (::symlink ("/dev/zero", file.getFullPathName().toRawUTF8()), 0);
+        switch (c.made)
+        {
+            case Made::pipe:            fifo = std::make_unique<ScopedFifo> (file); break;
+            case Made::linkToDevice:    ASSERT_EQ (::symlink ("/dev/zero", path), 0); break;
+            case Made::socket:          ASSERT_TRUE (makeSocket (file)); break;
+            case Made::linkLoop:        ASSERT_EQ (::symlink (path, path), 0); break;
+            case Made::blockDevice:
+                if (::mknod (path, S_IFBLK | 0600, makedev (7, 0)) != 0)
+                {
+                    std::printf ("no block device can be made here: that case is left out\n");
+                    continue;
+                }
+                break;
+        }
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (loadFromFile(), "");
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        std::printf ("the settings file as %s: refused in %.1f ms\n", name, elapsed);
+        std::printf ("the settings file as %s: refused in %.1f ms\n", c.name, elapsed);
         EXPECT_LT (elapsed, 1000.0);
 
         RecordingDisplaySettings settings;
@@ -380,9 +424,8 @@ TEST (SettingsStore, APipeOrADeviceInPlaceOfTheFileIsRefusedAtOnceAndMovedAside)
         EXPECT_EQ (settingsFolderContent(), juce::StringArray ({ "qVextrel.settings", "qVextrel.settings.unreadable" }));
 
         struct stat kept {};
-        ASSERT_EQ (::lstat (unreadableFile().getFullPathName().toRawUTF8(), &kept), 0);
-        EXPECT_EQ (S_ISFIFO (kept.st_mode), isPipe);
-        EXPECT_EQ (S_ISLNK (kept.st_mode), ! isPipe);
+        EXPECT_EQ (::lstat (unreadableFile().getFullPathName().toRawUTF8(), &kept), 0);
+        EXPECT_EQ (kept.st_mode & S_IFMT, c.keptType);
     }
 }
 
@@ -560,6 +603,74 @@ TEST (SettingsStore, ASettingsFileThatIsAFolderIsNeitherReadNorReplaced)
     file.reset();
 
     EXPECT_TRUE (ScopedTemporaryHome::settingsFile().isDirectory());
+}
+
+// A settings file that the writer refuses makes every save fail and stays as it is; the host's
+// log (standard error) is told why, once, however often the settings are saved. What the log was
+// told last is the process's memory, which a forked child inherits: the cases run in a fresh
+// process of this program, where no earlier test's save failed.
+TEST (SettingsStore, ASettingsFileThatCannotBeSavedIsNamedOnceInTheHostsLog)
+{
+    constexpr const char* freshProcess = "QVEXTREL_TEST_FRESH_PROCESS";
+
+    if (std::getenv (freshProcess) == nullptr)
+    {
+        EXPECT_EQ (ChildProcess::runTestAfresh ("SettingsStore.ASettingsFileThatCannotBeSavedIsNamedOnceInTheHostsLog", freshProcess, "1"), 0)
+            << "the test in the fresh process failed (1) or a signal ended it (-1)";
+        return;
+    }
+
+    enum class Made { folder, danglingLink, readOnlyFile, readOnlyFolder };
+
+    struct Case { const char* name; Made made; bool asOrdinaryUser; const char* reason; };
+
+    const Case cases[] = {
+        { "a folder",               Made::folder,         false, "it is a folder" },
+        { "a link that leads nowhere", Made::danglingLink, false, "it is a symbolic link that leads nowhere" },
+        { "a read-only file",       Made::readOnlyFile,   true,  "the user may not write it" },
+        { "in a read-only folder",  Made::readOnlyFolder, true,  "it could not be written (Permission denied)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedTemporaryHome home;
+        const auto file = ScopedTemporaryHome::settingsFile();
+        const auto folder = file.getParentDirectory();
+        const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+        ASSERT_TRUE (folder.createDirectory());
+
+        switch (c.made)
+        {
+            case Made::folder:          ASSERT_TRUE (file.createDirectory()); break;
+            case Made::danglingLink:    ASSERT_EQ (::symlink ("elsewhere/missing", path (file)), 0); break;
+            case Made::readOnlyFile:
+            case Made::readOnlyFolder:
+                ScopedTemporaryHome::writeSettingsFile (ScopedTemporaryHome::propertiesXml ({ { "uiTheme", "1" } }));
+                ASSERT_EQ (::chmod (path (folder), c.made == Made::readOnlyFile ? 0777 : 0555), 0);
+                ASSERT_EQ (::chmod (path (file), c.made == Made::readOnlyFile ? 0444 : 0666), 0);
+                break;
+        }
+
+        const auto log = home.getHome().getChildFile ("stderr.txt");
+        const auto logPath = log.getFullPathName().toStdString();
+        const auto asOrdinaryUser = c.asOrdinaryUser;
+        const auto result = ChildProcess::run ([&]
+        {
+            const auto fd = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+
+            if (fd < 0 || ::dup2 (fd, STDERR_FILENO) < 0 || (asOrdinaryUser && ! ChildProcess::becomeOrdinaryUser()))
+                return ChildProcess::setUpFailed;
+
+            const auto saved = saveSpectrumKeysWithoutTimer() || saveSpectrumKeysWithoutTimer();
+            return saved ? 1 : 0;
+        });
+
+        ::chmod (path (folder), 0755);
+        EXPECT_EQ (result, 0) << "a save succeeded";
+        EXPECT_EQ (log.loadFileAsString(), "qVextrel: the settings are not saved to " + file.getFullPathName() + ": " + c.reason + "\n");
+        EXPECT_EQ (settingsFolderContent(), juce::StringArray ("qVextrel.settings"));
+    }
 }
 
 TEST (SettingsStore, ValuesHeldAsXmlKeepJucesFormat)

@@ -76,11 +76,16 @@ namespace HostCommands
     bool checkOutputFolder (const juce::File& file, juce::String& error)
     {
         const auto folder = file.getParentDirectory();
+        const auto folderKind = OutsideFile::classify (folder);
 
-        if (file.isDirectory())
+        // Kinds told by stat: juce::File::isDirectory takes a socket or a block device for a folder.
+        if (OutsideFile::classify (file).kind == OutsideFile::Kind::folder)
             error = "cannot write " + file.getFullPathName() + ": it is a folder";
-        else if (! folder.isDirectory())
-            error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
+        else if (folderKind.kind != OutsideFile::Kind::folder)
+            error = "cannot write " + file.getFullPathName() + ": the folder " + folder.getFullPathName()
+                  + (folderKind.isUnreachable() ? " cannot be reached: " + OutsideFile::describe (folderKind)
+                     : folderKind.exists()      ? " is " + OutsideFile::describe (folderKind) + ", not a folder"
+                                                : juce::String (" does not exist"));
         else if (const auto refusal = OutputFiles::describeRefusedOutput (file); refusal.isNotEmpty())
             error = "cannot write " + file.getFullPathName() + ": " + refusal;
         // The file is written beside its target and renamed over it: the folder must take new
@@ -95,9 +100,9 @@ namespace HostCommands
     bool readState (HostedPlugin& plugin, const juce::File& file, juce::MemoryBlock& state,
                     const juce::String& whatIsLeftUndone, juce::String& notes, juce::String& error)
     {
-        if (! file.existsAsFile())
+        if (const auto problem = OutsideFile::describeUnreadable (file); problem.isNotEmpty())
         {
-            error = "cannot read " + file.getFullPathName() + (file.isDirectory() ? ": it is a folder" : ": no such file");
+            error = "cannot read " + file.getFullPathName() + ": " + problem;
             return false;
         }
 
@@ -106,15 +111,11 @@ namespace HostCommands
         const auto status = OutsideFile::read (file, static_cast<juce::int64> (HostState::maxStateBytes), state);
         const auto tooLarge = status == OutsideFile::Status::tooLarge;
 
-        if (status == OutsideFile::Status::notRegular)
-        {
-            error = "cannot read " + file.getFullPathName() + ": it is not a regular file (a named pipe or a device)";
-            return false;
-        }
-
         if (status != OutsideFile::Status::ok && ! tooLarge)
         {
-            error = "cannot read " + file.getFullPathName() + ": it cannot be opened";
+            // Replaced since it was looked at, or it cannot be opened (no permission).
+            const auto problem = OutsideFile::describeUnreadable (file);
+            error = "cannot read " + file.getFullPathName() + ": " + (problem.isNotEmpty() ? problem : juce::String ("it cannot be read"));
             return false;
         }
 

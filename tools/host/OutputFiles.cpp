@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include "core/DurableFileWriter.h"
+#include "core/OutsideFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -273,9 +274,7 @@ namespace OutputFiles
 
             if (! S_ISLNK (info.st_mode))
             {
-                const juce::String kind (S_ISFIFO (info.st_mode) ? "a named pipe"
-                                         : S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode) ? "a device"
-                                         : S_ISSOCK (info.st_mode) ? "a socket" : "a special file");
+                const auto kind = OutsideFile::describe (OutsideFile::classify (juce::File (juce::String::fromUTF8 (path.c_str()))));
 
                 return (hops == 0 ? "it is " + kind : "it is a symbolic link to " + juce::String::fromUTF8 (path.c_str()) + ", which is " + kind)
                      + ", not a regular file";

@@ -34,7 +34,8 @@ void SignalLevels::add (const juce::AudioBuffer<float>& buffer, int numFrames)
             }
 
             channel.peak = juce::jmax (channel.peak, std::abs (sample));
-            channel.sumOfSquares += sample * sample;
+            // In double: the square of a float above about 1.8e19 is beyond a float's range.
+            channel.sumOfSquares += static_cast<double> (sample) * sample;
             ++channel.numFinite;
         }
     }

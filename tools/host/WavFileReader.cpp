@@ -1,5 +1,8 @@
 #include "WavFileReader.h"
+#include "DescriptorInputStream.h"
 #include "WavHeader.h"
+
+#include "core/OutsideFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,35 +25,21 @@ namespace
              + "; the tool needs a WAV file that it can seek in (save the data to a file first)";
     }
 
-    /** A stream on a file already opened: JUCE's stream reopens it through /proc, and asks the
-        file's length there at every call, so the descriptor stays open as long as the stream. */
-    class OpenedFileStream final : public juce::FileInputStream
-    {
-    public:
-        explicit OpenedFileStream (int descriptorToOwn)
-            : juce::FileInputStream (juce::File ("/proc/self/fd/" + juce::String (descriptorToOwn))),
-              descriptor (descriptorToOwn) {}
-
-        ~OpenedFileStream() override    { ::close (descriptor); }
-
-    private:
-        const int descriptor;
-    };
-
     /** Opens the file without waiting (opening a named pipe waits for a writer, for ever if none
         comes) and, when the descriptor is a plain file, gives JUCE a stream on that very file: a
         name replaced after the check cannot hand the stream a pipe. */
-    std::unique_ptr<juce::InputStream> openPlainFile (const juce::File& file, juce::String& unseekable)
+    std::unique_ptr<juce::InputStream> openPlainFile (const juce::File& file, juce::String& problem)
     {
         const auto path = file.getFullPathName();
         const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat status {};
 
-        // A socket cannot be opened at all; its kind is still worth naming.
+        // A socket cannot be opened at all; its kind is still worth naming, as is a file that
+        // the user may not read.
         if (fd < 0)
         {
             if (::stat (path.toRawUTF8(), &status) == 0)
-                unseekable = describeUnseekable (status);
+                problem = S_ISREG (status.st_mode) ? OutsideFile::describeUnreadable (file) : describeUnseekable (status);
 
             return {};
         }
@@ -58,18 +47,13 @@ namespace
         if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode))
         {
             if (status.st_mode != 0)
-                unseekable = describeUnseekable (status);
+                problem = describeUnseekable (status);
 
             ::close (fd);
             return {};
         }
 
-        auto stream = std::make_unique<OpenedFileStream> (fd);
-
-        if (stream->failedToOpen())
-            return {};
-
-        return stream;
+        return std::make_unique<DescriptorInputStream> (fd);
     }
 
     /** Why the tool does not read the file that the header describes; empty when it does. */
@@ -151,20 +135,18 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     length = position = 0;
 
     // Not juce::File::isDirectory: it takes a socket for a folder.
-    struct stat status {};
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || S_ISDIR (status.st_mode))
+    if (const auto path = OutsideFile::classify (file); ! path.exists() || path.kind == OutsideFile::Kind::folder)
     {
-        error = cannotRead + (S_ISDIR (status.st_mode) ? "it is a folder" : "no such file");
+        error = cannotRead + OutsideFile::describeUnreadable (file);
         return false;
     }
 
-    juce::String unseekable;
-    auto stream = openPlainFile (file, unseekable);
+    juce::String problem;
+    auto stream = openPlainFile (file, problem);
 
     if (stream == nullptr)
     {
-        error = cannotRead + (unseekable.isNotEmpty() ? unseekable : "it cannot be opened");
+        error = cannotRead + (problem.isNotEmpty() ? problem : "it cannot be opened");
         return false;
     }
 
