@@ -39,7 +39,8 @@ namespace E2E
     }
 
     HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
-                            const std::function<bool()>& setUp, const juce::File& program)
+                            const std::function<bool()>& setUp, const juce::File& program,
+                            const juce::StringPairArray& environmentChanges)
     {
         // Everything the child needs is made before the fork: after it, only plain system calls.
         const auto programToRun = program == juce::File() ? getHostProgram() : program;
@@ -54,6 +55,26 @@ namespace E2E
         argv.push_back (nullptr);
         const auto outputPath = outputFile.getFullPathName().toStdString();
 
+        std::vector<std::string> variables;
+
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text (*entry);
+
+            if (! environmentChanges.containsKey (juce::String (text.substr (0, text.find ('=')))))
+                variables.push_back (text);
+        }
+
+        for (const auto& key : environmentChanges.getAllKeys())
+            variables.push_back ((key + "=" + environmentChanges[key]).toStdString());
+
+        std::vector<char*> envp;
+
+        for (auto& variable : variables)
+            envp.push_back (variable.data());
+
+        envp.push_back (nullptr);
+
         HostRun result;
         result.exitCode = ChildProcess::run ([&]
         {
@@ -62,7 +83,7 @@ namespace E2E
             if (fd < 0 || ::dup2 (fd, STDOUT_FILENO) < 0 || ::dup2 (fd, STDERR_FILENO) < 0 || (setUp && ! setUp()))
                 return ChildProcess::setUpFailed;
 
-            ::execv (argv[0], argv.data());
+            ::execve (argv[0], argv.data(), envp.data());
             return ChildProcess::setUpFailed;
         }, &result.peakKilobytes);
 
@@ -122,8 +143,12 @@ namespace E2E
     }
 
     ScratchFolder::ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("qvextrel-e2e", {}, false))
+        : ScratchFolder (juce::File::getSpecialLocation (juce::File::tempDirectory))
+    {
+    }
+
+    ScratchFolder::ScratchFolder (const juce::File& parent)
+        : folder (parent.getNonexistentChildFile ("qvextrel-e2e", {}, false))
     {
         folder.createDirectory();
     }
