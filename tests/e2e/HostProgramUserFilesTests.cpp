@@ -160,13 +160,15 @@ namespace
         ASSERT_TRUE (getHostProgram().copyFileTo (program) && program.setExecutePermission (true));
         ASSERT_TRUE (getBundle().copyDirectoryTo (bundleCopy));
 
-        // A TMPDIR that the user may write in, for the private home: the test program's may be
-        // a folder that only its owner may write (as on a machine that gives each job its own).
-        const auto temporary = reachable.getFile ("tmp");
-        ASSERT_TRUE (temporary.createDirectory());
+        // A TMPDIR that the user may write in, for the private home, and a home folder the user
+        // may read: the test program's may be folders that only their owner may write or enter
+        // (as on a machine that gives each job its own).
+        const auto temporary = reachable.getFile ("tmp"), home = reachable.getFile ("home");
+        ASSERT_TRUE (temporary.createDirectory() && home.createDirectory());
         ASSERT_EQ (::chmod (temporary.getFullPathName().toRawUTF8(), 01777), 0);
         juce::StringPairArray environment;
         environment.set ("TMPDIR", temporary.getFullPathName());
+        environment.set ("HOME", home.getFullPathName());
 
         const auto bundle = bundleCopy.getFullPathName().toStdString(), folder = scratch.getFile ("x").getParentDirectory().getFullPathName().toStdString();
         const auto inReadOnly = [&readOnly] (const char* name) { return readOnly.getChildFile (name).getFullPathName(); };
