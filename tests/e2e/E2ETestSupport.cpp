@@ -1,5 +1,6 @@
 #include "E2ETestSupport.h"
 #include "ChildProcess.h"
+#include "GroupedProcess.h"
 
 #include <fcntl.h>
 
@@ -55,19 +56,7 @@ namespace E2E
         argv.push_back (nullptr);
         const auto outputPath = outputFile.getFullPathName().toStdString();
 
-        std::vector<std::string> variables;
-
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text (*entry);
-
-            if (! environmentChanges.containsKey (juce::String (text.substr (0, text.find ('=')))))
-                variables.push_back (text);
-        }
-
-        for (const auto& key : environmentChanges.getAllKeys())
-            variables.push_back ((key + "=" + environmentChanges[key]).toStdString());
-
+        auto variables = environmentWith (environmentChanges);
         std::vector<char*> envp;
 
         for (auto& variable : variables)
