@@ -120,9 +120,9 @@ namespace
     }
 
     /** Makes a rename inside the folder durable too; a failure here does not undo the save. */
-    void syncFolder (const std::string& folder)
+    void syncFolder (int folder)
     {
-        const auto fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto fd = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
         if (fd >= 0)
         {
@@ -136,11 +136,12 @@ namespace
         extension nor ".xml", so that listings of the folder never show it; only a short stem of
         the destination's name goes in, so that a long name that fits the file system still gets
         a temporary name that fits too. The process id and the number make it unique among
-        writers. */
-    std::string temporaryNamePrefix (const std::string& folder, const std::string& destinationName)
+        writers. A name, not a path: the files are reached through the folder's descriptor, so
+        that a destination whose path comes near the longest path still has room for it. */
+    std::string temporaryNamePrefix (const std::string& destinationName)
     {
         const auto stem = juce::String::fromUTF8 (destinationName.c_str()).substring (0, 32);
-        return childOf (folder, ("." + stem + "." + juce::String (static_cast<int> (::getpid())) + "-").toStdString());
+        return ("." + stem + "." + juce::String (static_cast<int> (::getpid())) + "-").toStdString();
     }
 
     /** The prefix, a new number and ".tmp", put into name without allocating where its capacity
@@ -167,24 +168,26 @@ namespace
         name.append (".tmp");
     }
 
-    std::string temporaryName (const std::string& folder, const std::string& destinationName)
+    std::string temporaryName (const std::string& destinationName)
     {
         std::string name;
-        makeTemporaryName (temporaryNamePrefix (folder, destinationName), name);
+        makeTemporaryName (temporaryNamePrefix (destinationName), name);
         return name;
     }
 
     std::atomic<DurableFileWriter::CommitObserver*> commitObserver { nullptr };
 
-    /** Tells the process's observer, if any, of the naming steps of one commit, from its start
-        to the end of the object's life; the reason of a failure stays readable in errno. */
+    /** Tells the process's observer, if any, of one naming step, from its start to the end of
+        the object's life, and of the temporary file that the step leaves with a name (leaves);
+        the reason of a failure stays readable in errno. */
     class NamingSteps
     {
     public:
-        NamingSteps() noexcept
+        NamingSteps (DurableFileWriter::CommitObserver::Step stepToTell, int folderToTell) noexcept
+            : step (stepToTell), folder (folderToTell)
         {
             if (observer != nullptr)
-                observer->namingStarts();
+                observer->namingStarts (step);
         }
 
         ~NamingSteps()
@@ -192,7 +195,7 @@ namespace
             if (observer != nullptr)
             {
                 const auto reason = errno;
-                observer->namingEnds();
+                observer->namingEnds (folder, temporaryName);
                 errno = reason;
             }
         }
@@ -203,8 +206,13 @@ namespace
                 observer->namedAside();
         }
 
+        void leaves (const char* name) noexcept    { temporaryName = name; }
+
     private:
         DurableFileWriter::CommitObserver* const observer = commitObserver.load();
+        const DurableFileWriter::CommitObserver::Step step;
+        const int folder;
+        const char* temporaryName = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (NamingSteps)
     };
@@ -212,14 +220,20 @@ namespace
     /** Creates a new, empty temporary file beside the destination under a temporary name. The
         file is created exclusively with mode 0666, which the process's umask narrows as for any
         new file (umask itself cannot be read without changing it, which would race with other
-        threads). */
-    int createTemporaryFile (const std::string& folder, const std::string& destinationName, std::string& path)
+        threads). Each creation is a naming step of its own, so that an observer that removes
+        the file at an ending knows of it from the instant it exists; the name is made before
+        it, since nothing may allocate during the step. */
+    int createTemporaryFile (int folder, const std::string& destinationName, std::string& name)
     {
         // O_EXCL settles a clash with a file left behind by a process that was killed mid-write.
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            path = temporaryName (folder, destinationName);
-            const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            name = temporaryName (destinationName);
+            NamingSteps step (DurableFileWriter::CommitObserver::Step::creating, folder);
+            const auto fd = ::openat (folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (fd >= 0)
+                step.leaves (name.c_str());
 
             if (fd >= 0 || errno != EEXIST)
                 return fd;
@@ -238,9 +252,9 @@ namespace
         process before the file is given one, it leaves nothing behind. Its mode is that of
         createTemporaryFile. -1 where it cannot be given a name later: a file system that
         refuses unnamed files, or no /proc (the only way for an ordinary user to name one). */
-    int createUnnamedFile (const std::string& folder)
+    int createUnnamedFile (int folder)
     {
-        const auto fd = ::open (folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const auto fd = ::openat (folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 
         if (fd < 0)
             return -1;
@@ -257,15 +271,15 @@ namespace
     }
 
     /** A temporary name that no file has now, for the unnamed file to get at commit. */
-    std::string unusedTemporaryName (const std::string& folder, const std::string& destinationName)
+    std::string unusedTemporaryName (int folder, const std::string& destinationName)
     {
         for (int attempt = 0;; ++attempt)
         {
-            auto path = temporaryName (folder, destinationName);
+            auto name = temporaryName (destinationName);
             struct stat info {};
 
-            if (attempt == 99 || (::lstat (path.c_str(), &info) != 0 && errno == ENOENT))
-                return path;
+            if (attempt == 99 || (::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT))
+                return name;
         }
     }
 
@@ -297,39 +311,48 @@ namespace DurableFileWriter
             return false;
 
         path = destination->path;
+        name = nameOf (path);
         targetExists = destination->exists;
-        const auto folder = folderOf (path);
-        struct stat folderInfo {};
 
-        if (::stat (folder.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
+        // Every name in the folder is given through this descriptor: a temporary name may be
+        // longer than the destination's, which would not fit a path near the longest.
+        folder = ::open (folderOf (path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+        if (folder < 0)
             return false;
 
         // A file that the user may not write is not replaced behind their back.
         struct stat existing {};
 
-        if (targetExists && (::access (path.c_str(), W_OK) != 0 || ::stat (path.c_str(), &existing) != 0))
+        if (targetExists && (::faccessat (folder, name.c_str(), W_OK, 0) != 0
+                             || ::fstatat (folder, name.c_str(), &existing, 0) != 0))
+        {
+            abandon();
             return false;
+        }
 
         targetMode = static_cast<unsigned int> (existing.st_mode & 07777);
 
         // In the destination's own folder, so that the final rename never crosses file systems
         // and replaces the file in one step. Unnamed until the commit where the file system
-        // allows it; else under a temporary name from the start, which the caller may watch to
-        // remove the file when the process is ended.
+        // allows it; else under a temporary name from the start, of which the observer of
+        // commits learns as it is created.
         fd = createUnnamedFile (folder);
         named = fd < 0;
 
-        std::string created;
-
         if (named)
-            fd = createTemporaryFile (folder, nameOf (path), created);
+            fd = createTemporaryFile (folder, name, temporaryName);
         else
-            created = unusedTemporaryName (folder, nameOf (path));
+            temporaryName = unusedTemporaryName (folder, name);
 
         if (fd < 0)
+        {
+            named = false;
+            abandon();
             return false;
+        }
 
-        temporaryPath = created;
+        temporaryPath = childOf (folderOf (path), temporaryName);
         return true;
     }
 
@@ -358,16 +381,15 @@ namespace DurableFileWriter
 
         // Everything that naming the file needs is made here: from the first name on nothing
         // allocates (a signal handler on another thread may wait for the naming to end).
-        const auto folder = folderOf (path);
-        const auto keptPath = childOf (folder, keepReplacedAs.toStdString());
+        const auto keptName = keepReplacedAs.toStdString();
         const auto source = procPathOf (fd);
-        const auto namePrefix = temporaryNamePrefix (folder, nameOf (path));
+        const auto namePrefix = temporaryNamePrefix (name);
         std::string spareName;
         spareName.reserve (namePrefix.size() + 16);
-        temporaryPath.reserve (namePrefix.size() + 16);
+        temporaryName.reserve (namePrefix.size() + 16);
 
         {
-            const NamingSteps steps;
+            const NamingSteps steps (CommitObserver::Step::naming, folder);
 
             // With no file to replace, the complete file is linked straight under the target's
             // name: no other name is ever seen, and an ending at any instant leaves either
@@ -377,7 +399,7 @@ namespace DurableFileWriter
 
             if (ok && ! named && ! targetExists)
             {
-                linkedAsTarget = ::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                linkedAsTarget = ::linkat (AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
                 ok = linkedAsTarget || errno == EEXIST;
             }
 
@@ -391,7 +413,7 @@ namespace DurableFileWriter
                 if (linkedAsTarget)
                 {
                     const auto reason = errno;
-                    ::unlink (path.c_str());
+                    ::unlinkat (folder, name.c_str(), 0);
                     errno = reason;
                 }
             }
@@ -404,49 +426,68 @@ namespace DurableFileWriter
                 steps.namedAside();
 
             if (movedAside)
-                ok = std::rename (path.c_str(), keptPath.c_str()) == 0;
+                ok = ::renameat (folder, name.c_str(), folder, keptName.c_str()) == 0;
 
-            if (ok && ! linkedAsTarget && std::rename (temporaryPath.c_str(), path.c_str()) != 0)
+            if (ok && ! linkedAsTarget && ::renameat (folder, temporaryName.c_str(), folder, name.c_str()) != 0)
             {
                 ok = false;
 
                 // Put the old file back where it was.
                 if (movedAside)
-                    std::rename (keptPath.c_str(), path.c_str());
+                    ::renameat (folder, keptName.c_str(), folder, name.c_str());
             }
 
             if (! ok)
-            {
-                abandon();
-                return false;
-            }
+                discard();
 
-            temporaryPath.clear();
             named = false;
         }
 
-        syncFolder (folder);
-        return true;
+        if (ok)
+            syncFolder (folder);
+
+        abandon();
+        return ok;
     }
 
     void Stream::abandon()
     {
+        if (named)
+        {
+            const NamingSteps steps (CommitObserver::Step::removing, folder);
+            discard();
+        }
+
+        discard();
+
+        if (folder >= 0)
+        {
+            const auto reason = errno;
+            ::close (folder);
+            folder = -1;
+            errno = reason;
+        }
+
+        temporaryName.clear();
+        temporaryPath.clear();
+    }
+
+    void Stream::discard() noexcept
+    {
+        // The reason of the failure that led here stays readable in errno.
+        const auto reason = errno;
+
         if (fd >= 0)
         {
             ::close (fd);
             fd = -1;
         }
 
-        if (named && ! temporaryPath.empty())
-        {
-            // The reason of the failure that led here stays readable in errno.
-            const auto reason = errno;
-            ::unlink (temporaryPath.c_str());
-            errno = reason;
-        }
+        if (named)
+            ::unlinkat (folder, temporaryName.c_str(), 0);
 
-        temporaryPath.clear();
         named = false;
+        errno = reason;
     }
 
     bool Stream::giveName (const std::string& source, const std::string& namePrefix, std::string& spareName)
@@ -455,7 +496,7 @@ namespace DurableFileWriter
         // passed over for a fresh one, made in the spare string's room.
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            if (::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat (AT_FDCWD, source.c_str(), folder, temporaryName.c_str(), AT_SYMLINK_FOLLOW) == 0)
             {
                 named = true;
                 return true;
@@ -465,7 +506,7 @@ namespace DurableFileWriter
                 return false;
 
             makeTemporaryName (namePrefix, spareName);
-            temporaryPath.swap (spareName);
+            temporaryName.swap (spareName);
         }
 
         return false;

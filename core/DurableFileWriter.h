@@ -19,7 +19,9 @@
     between those two calls (microseconds) leaves the complete new file under that hidden
     temporary name beside the target, which keeps its old content. Where the file system
     refuses unnamed files, or /proc is missing (an ordinary user names such a file through it),
-    the temporary file has its name from the start.
+    the temporary file has its name from the start. The names in the target's folder are given
+    through a descriptor of the folder, so that a target whose path comes near the longest path
+    (PATH_MAX) can be replaced too, although the temporary name may be longer than its own.
 
     A target that is a symbolic link (a file kept elsewhere, say in a dotfiles folder, and linked
     into place) stays a link: the links are followed, links to links included, up to
@@ -34,21 +36,27 @@ namespace DurableFileWriter
         limit for one path. */
     inline constexpr int maxLinkHops = 40;
 
-    /** Told of the steps of a commit that name the finished file, for a program that removes
-        the temporary file of an unfinished write when a signal ends it (the host tool).
-        namingStarts comes before the first name is given or changed and namingEnds after the
-        last: from then on the commit has left the target alone (complete, or as it was) and no
-        temporary file. In between nothing allocates or takes a lock, so a signal handler on
-        another thread may wait for namingEnds. namedAside comes when the complete file has a
-        temporary name beside the target that it is about to replace. All on the committing
-        thread; one observer for the whole process, none by default. */
+    /** Told of the steps that give, change or remove a name of a stream's files, for a program
+        that removes the temporary file of an unfinished write when a signal ends it (the host
+        tool). namingStarts comes before such a step and namingEnds after it; in between
+        nothing allocates or takes a lock, so a signal handler on another thread may wait for
+        namingEnds. The steps: the creation of a temporary file that has its name from the
+        start (where the file system refuses unnamed files); a commit, after which the target
+        is complete or as it was and no temporary file is left; the removal of a temporary
+        file by a stream that is abandoned. namingEnds names the temporary file that the step
+        leaves in the folder (a descriptor, open until the stream lets the file go), nullptr
+        when it leaves none. namedAside comes when the complete file has a temporary name
+        beside the target that it is about to replace. All on the stream's thread; one
+        observer for the whole process, none by default. */
     class CommitObserver
     {
     public:
+        enum class Step { creating, naming, removing };
+
         virtual ~CommitObserver() = default;
-        virtual void namingStarts() noexcept = 0;
+        virtual void namingStarts (Step step) noexcept = 0;
         virtual void namedAside() noexcept {}
-        virtual void namingEnds() noexcept = 0;
+        virtual void namingEnds (int folder, const char* temporaryName) noexcept = 0;
     };
 
     /** Sets the process's observer of commits (nullptr for none). */
@@ -88,20 +96,20 @@ namespace DurableFileWriter
         /** Removes the temporary file, leaving the target as it was. */
         void abandon();
 
-        /** While the stream is open, the name of the temporary file, or the name it is to get
-            at commit while it has none (no file is there until then); empty otherwise. A
-            process ended by a signal removes the file under it to leave nothing behind; the
-            name may change during a commit (one taken meanwhile is passed over), which is why
-            such a process waits for a commit under way (see CommitObserver). */
+        /** While the stream is open, the path of the temporary file, or the path it is to get
+            at commit while it has none (no file is there until then); empty otherwise. The
+            name may change during a commit (one taken meanwhile is passed over): a process
+            that removes the file at an ending learns of it through the CommitObserver. */
         const std::string& getTemporaryPath() const noexcept    { return temporaryPath; }
 
     private:
         bool giveName (const std::string& source, const std::string& namePrefix, std::string& spareName);
+        void discard() noexcept;
 
-        std::string path, temporaryPath;
+        std::string path, name, temporaryName, temporaryPath;
         bool targetExists = false, failed = false, named = false;
         unsigned int targetMode = 0;
-        int fd = -1;
+        int fd = -1, folder = -1;
 
         JUCE_DECLARE_NON_COPYABLE (Stream)
     };

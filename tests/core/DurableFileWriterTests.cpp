@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -487,4 +489,54 @@ TEST_F (DurableFileWriterTest, TheReplacedFileCanBeKeptUnderAnotherName)
     EXPECT_EQ (dotfile.loadFileAsString(), "linked new");
     EXPECT_EQ (elsewhere.getChildFile ("kept").loadFileAsString(), "linked old");
     EXPECT_FALSE (folder.getChildFile ("kept").exists());
+}
+
+// A target whose path is as long as a path may be (PATH_MAX with its NUL) is written and
+// replaced as any other: its temporary name, longer than its own, would not fit a path, so
+// the names in its folder are given through the folder. Where unnamed files are refused the
+// temporary file has that longer name from the start.
+TEST_F (DurableFileWriterTest, ATargetWhosePathIsTheLongestIsWrittenAndReplaced)
+{
+    const juce::String fileName ("t.xml");
+    const auto folderLength = PATH_MAX - 1 - 1 - fileName.length();
+    auto path = folder.getFullPathName();
+
+    while (folderLength - path.length() > 1 + NAME_MAX + 2)
+        path += "/" + juce::String::repeatedString ("d", NAME_MAX);
+
+    path += "/" + juce::String::repeatedString ("e", folderLength - path.length() - 1);
+    const juce::File deep (path);
+    ASSERT_TRUE (deep.createDirectory());
+    const auto longest = deep.getChildFile (fileName);
+    ASSERT_EQ (longest.getFullPathName().getNumBytesAsUTF8(), static_cast<size_t> (PATH_MAX - 1));
+
+    struct Case { const char* name; bool replaces, unnamedFilesRefused; };
+
+    for (const auto& c : { Case { "new file", false, false }, Case { "file replaced", true, false },
+                           Case { "new file, unnamed files refused", false, true },
+                           Case { "file replaced, unnamed files refused", true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        ::unlink (longest.getFullPathName().toRawUTF8());
+
+        if (c.replaces)
+        {
+            const auto fd = ::open (longest.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE (fd, 0);
+            ASSERT_EQ (::write (fd, "old", 3), 3);
+            ::close (fd);
+        }
+
+        const auto result = ChildProcess::run ([&]
+        {
+            if (c.unnamedFilesRefused && ! ChildProcess::refuseUnnamedFiles())
+                return ChildProcess::setUpFailed;
+
+            return DurableFileWriter::writeText (longest, "new") ? 0 : 1;
+        });
+
+        EXPECT_EQ (result, 0);
+        EXPECT_EQ (readBytes (longest), "new");
+        EXPECT_EQ (deep.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "a temporary file was left behind";
+    }
 }

@@ -1,5 +1,6 @@
 #include "E2ETestSupport.h"
 #include "ChildProcess.h"
+#include "GroupedProcess.h"
 
 #include <fcntl.h>
 
@@ -39,7 +40,8 @@ namespace E2E
     }
 
     HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
-                            const std::function<bool()>& setUp, const juce::File& program)
+                            const std::function<bool()>& setUp, const juce::File& program,
+                            const juce::StringPairArray& environmentChanges)
     {
         // Everything the child needs is made before the fork: after it, only plain system calls.
         const auto programToRun = program == juce::File() ? getHostProgram() : program;
@@ -54,6 +56,14 @@ namespace E2E
         argv.push_back (nullptr);
         const auto outputPath = outputFile.getFullPathName().toStdString();
 
+        auto variables = environmentWith (environmentChanges);
+        std::vector<char*> envp;
+
+        for (auto& variable : variables)
+            envp.push_back (variable.data());
+
+        envp.push_back (nullptr);
+
         HostRun result;
         result.exitCode = ChildProcess::run ([&]
         {
@@ -62,7 +72,7 @@ namespace E2E
             if (fd < 0 || ::dup2 (fd, STDOUT_FILENO) < 0 || ::dup2 (fd, STDERR_FILENO) < 0 || (setUp && ! setUp()))
                 return ChildProcess::setUpFailed;
 
-            ::execv (argv[0], argv.data());
+            ::execve (argv[0], argv.data(), envp.data());
             return ChildProcess::setUpFailed;
         }, &result.peakKilobytes);
 
@@ -122,8 +132,12 @@ namespace E2E
     }
 
     ScratchFolder::ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("qvextrel-e2e", {}, false))
+        : ScratchFolder (juce::File::getSpecialLocation (juce::File::tempDirectory))
+    {
+    }
+
+    ScratchFolder::ScratchFolder (const juce::File& parent)
+        : folder (parent.getNonexistentChildFile ("qvextrel-e2e", {}, false))
     {
         folder.createDirectory();
     }

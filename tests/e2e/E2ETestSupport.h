@@ -45,9 +45,11 @@ namespace E2E
         returns what the file then holds. The arguments are the bytes that reach the program
         (names that are not UTF-8 too); setUp, when given, runs in the child just before the
         program starts and may change its streams or its rights (plain system calls only: the
-        test program has threads). program, when given, is a copy of the host program to run. */
+        test program has threads). program, when given, is a copy of the host program to run;
+        environmentChanges, variables that it gets instead of the test program's. */
     HostRun runHostInChild (const std::vector<std::string>& arguments, const juce::File& outputFile,
-                            const std::function<bool()>& setUp = {}, const juce::File& program = {});
+                            const std::function<bool()>& setUp = {}, const juce::File& program = {},
+                            const juce::StringPairArray& environmentChanges = {});
 
     /** Loads a fresh instance of the built bundle; records a test failure when it cannot. */
     std::unique_ptr<HostedPlugin> loadPlugin (double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);
@@ -84,6 +86,9 @@ namespace E2E
     public:
         ScratchFolder();
         ~ScratchFolder();
+
+        /** One in that folder rather than in TMPDIR. */
+        explicit ScratchFolder (const juce::File& parent);
 
         juce::File getFile (const juce::String& name) const    { return folder.getChildFile (name); }
 

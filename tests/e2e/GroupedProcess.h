@@ -15,6 +15,25 @@ extern char** environ;
 
 namespace E2E
 {
+    /** The test program's environment ("NAME=value" each) with some variables changed. */
+    inline std::vector<std::string> environmentWith (const juce::StringPairArray& changes)
+    {
+        std::vector<std::string> environment;
+
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text (*entry);
+
+            if (! changes.containsKey (juce::String (text.substr (0, text.find ('=')))))
+                environment.push_back (text);
+        }
+
+        for (const auto& key : changes.getAllKeys())
+            environment.push_back ((key + "=" + changes[key]).toStdString());
+
+        return environment;
+    }
+
     /** A program started in a process group of its own, as a shell starts a command: a signal
         can then go to the program alone or to the whole group, as Ctrl-C sends it. Its output
         goes to a file; the environment is the test program's with some variables changed.
@@ -32,16 +51,7 @@ namespace E2E
             for (const auto& argument : commandLine)
                 arguments.push_back (argument.toStdString());
 
-            for (auto** entry = environ; *entry != nullptr; ++entry)
-            {
-                const std::string text (*entry);
-
-                if (! environmentChanges.containsKey (juce::String (text.substr (0, text.find ('=')))))
-                    environment.push_back (text);
-            }
-
-            for (const auto& key : environmentChanges.getAllKeys())
-                environment.push_back ((key + "=" + environmentChanges[key]).toStdString());
+            environment = environmentWith (environmentChanges);
 
             // The program is looked up in the PATH that it will get before the fork: a path
             // search after it (execvpe) may allocate.

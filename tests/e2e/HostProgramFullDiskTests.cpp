@@ -16,6 +16,7 @@
 #include <memory>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <vector>
@@ -192,7 +193,7 @@ namespace
                                Case { "SIGUSR1, named temporary file", SIGUSR1, true },
                                Case { "SIGUSR2, named temporary file", SIGUSR2, true },
                                Case { "SIGALRM, named temporary file", SIGALRM, true },
-                               Case { "SIGPIPE, named temporary file", SIGPIPE, true },
+                               Case { "SIGVTALRM, named temporary file", SIGVTALRM, true },
                                Case { "SIGXCPU, named temporary file", SIGXCPU, true },
                                Case { "SIGRTMIN, named temporary file", SIGRTMIN, true },
                                Case { "X display lost, named temporary file", loseDisplay, true } })
@@ -323,22 +324,55 @@ namespace
         return 0;
     }
 
+    /** The thread of the process that blocks the signal (the one in a step of a commit or of
+        the creation of a temporary file, which holds the ending signals back); 0 for none. */
+    pid_t threadBlocking (pid_t pid, int signalNumber)
+    {
+        const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+
+        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto blocked = task.getChildFile ("status").loadFileAsString().fromFirstOccurrenceOf ("SigBlk:", false, false)
+                                     .upToFirstOccurrenceOf ("\n", false, false).trim().getHexValue64();
+
+            if ((blocked & (juce::int64 (1) << (signalNumber - 1))) != 0)
+                return task.getFileName().getIntValue();
+        }
+
+        return 0;
+    }
+
+    /** Before the tool starts: a signal that ends it with a core dump (SIGSEGV sent with
+        kill) leaves no core file in the test's folder. */
+    bool withoutCoreDumps()
+    {
+        const rlimit none { 0, 0 };
+        return ::setrlimit (RLIMIT_CORE, &none) == 0;
+    }
+
+    bool refuseUnnamedFilesWithoutCoreDumps()    { return withoutCoreDumps() && refuseUnnamedFiles(); }
+
     // The moment the finished output gets its name, widened by the tool's test hook (each step
     // of the commit and of an ending by a signal pauses): a signal that reaches another thread
     // then waits for the naming to end, which leaves the complete file and nothing else, and
     // no false report that nothing was written. A new file is linked straight under its name,
     // so even SIGKILL finds nothing else to leave; a file that replaces another is renamed over
     // it from a hidden name, the one moment at which a SIGKILL leaves that hidden file (with
-    // the earlier file as it was), as the README says.
+    // the earlier file as it was), as the README says. A fault signal sent with kill to the
+    // committing thread (which cannot block it: a real fault must not wait) waits as well.
+    // Where unnamed files are refused, the temporary file is made under its name: an ending
+    // in the moment after it is created (widened by the hook too) removes it all the same.
     TEST (HostProgramFullDisk, AnEndingWhileTheOutputIsNamedLeavesTheFileOrNothing)
     {
         const ScratchFolder logs;
         constexpr int pauseMs = 400;
-        const juce::String marker ("qvextrel-host test hook: naming the output");
+        const juce::String naming ("qvextrel-host test hook: naming the output");
+        const juce::String creating ("qvextrel-host test hook: creating the output's temporary file");
 
-        enum class Ending { signalToAnotherThread, kill };
-        enum class Left { newFile, hiddenNewFile };
-        struct Case { const char* name; Ending ending; bool replaces, unnamedFilesRefused; Left left; };
+        enum class Ending { signalToAnotherThread, kill, signalToSteppingThread };
+        enum class Left { newFile, hiddenNewFile, nothingNew };
+        struct Case { const char* name; Ending ending; bool replaces, unnamedFilesRefused; Left left; int signalNumber = SIGTERM;
+                      bool whileCreated = false; };
 
         const Case cases[] = {
             { "SIGTERM to another thread, new file", Ending::signalToAnotherThread, false, false, Left::newFile },
@@ -347,6 +381,16 @@ namespace
             { "SIGTERM to another thread, file replaced, named temporary file", Ending::signalToAnotherThread, true, true, Left::newFile },
             { "SIGKILL, new file", Ending::kill, false, false, Left::newFile },
             { "SIGKILL, file replaced", Ending::kill, true, false, Left::hiddenNewFile },
+            { "SIGSEGV sent to the committing thread, file replaced", Ending::signalToSteppingThread, true, false, Left::newFile, SIGSEGV },
+            { "SIGBUS sent to the committing thread, new file", Ending::signalToSteppingThread, false, false, Left::newFile, SIGBUS },
+            { "SIGFPE sent to the committing thread, file replaced, named temporary file", Ending::signalToSteppingThread, true, true,
+              Left::newFile, SIGFPE },
+            { "SIGTERM to another thread as the named temporary file is created", Ending::signalToAnotherThread, true, true,
+              Left::nothingNew, SIGTERM, true },
+            { "SIGUSR1 to the creating thread as the named temporary file is created", Ending::signalToSteppingThread, false, true,
+              Left::nothingNew, SIGUSR1, true },
+            { "SIGSEGV sent to the creating thread as the named temporary file is created", Ending::signalToSteppingThread, true, true,
+              Left::nothingNew, SIGSEGV, true },
         };
 
         for (const auto& c : cases)
@@ -355,6 +399,7 @@ namespace
             const ScratchFolder scratch;
             const auto file = scratch.getFile ("out.wav");
             const auto log = logs.getFile ("output.txt");
+            const auto& marker = c.whileCreated ? creating : naming;
 
             if (c.replaces)
             {
@@ -365,7 +410,7 @@ namespace
             environment.set ("QVEXTREL_HOST_TEST_STEP_PAUSE_MS", juce::String (pauseMs));
             GroupedProcess host ({ getHostProgram().getFullPathName(), "process", bundlePath(), "--signal", "sine",
                                    "--seconds", "0.01", "--output", file.getFullPathName() },
-                                 environment, log, c.unnamedFilesRefused ? refuseUnnamedFiles : nullptr);
+                                 environment, log, c.unnamedFilesRefused ? refuseUnnamedFilesWithoutCoreDumps : withoutCoreDumps);
 
             for (int i = 0; i < 5000 && ! log.loadFileAsString().contains (marker); ++i)
                 juce::Thread::sleep (2);
@@ -378,11 +423,20 @@ namespace
                 juce::Thread::sleep (pauseMs * 3 / 2);
                 host.signal (SIGKILL, true);
             }
+            else if (c.ending == Ending::signalToSteppingThread)
+            {
+                // Within the step's pause (after the file is created, when creating).
+                juce::Thread::sleep (pauseMs / 2);
+                const auto thread = threadBlocking (host.getPid(), SIGTERM);
+                ASSERT_NE (thread, 0) << "no thread of the tool is in a step";
+                ASSERT_EQ (::syscall (SYS_tgkill, host.getPid(), thread, c.signalNumber), 0);
+            }
             else
             {
-                const auto thread = otherThreadTaking (host.getPid(), SIGTERM);
-                ASSERT_NE (thread, 0) << "no other thread of the tool takes SIGTERM";
-                ASSERT_EQ (::syscall (SYS_tgkill, host.getPid(), thread, SIGTERM), 0);
+                juce::Thread::sleep (c.whileCreated ? pauseMs / 2 : 0);
+                const auto thread = otherThreadTaking (host.getPid(), c.signalNumber);
+                ASSERT_NE (thread, 0) << "no other thread of the tool takes the signal";
+                ASSERT_EQ (::syscall (SYS_tgkill, host.getPid(), thread, c.signalNumber), 0);
             }
 
             ASSERT_TRUE (host.waitForExit (30000));
@@ -394,6 +448,15 @@ namespace
                 EXPECT_EQ (names.size(), 1) << output;
                 EXPECT_EQ (readWav (file, 48000.0).getNumSamples(), 480) << "the output is not the complete new file";
                 EXPECT_FALSE (output.contains ("cannot write")) << output;
+            }
+            else if (c.left == Left::nothingNew)
+            {
+                EXPECT_EQ (names.size(), c.replaces ? 1 : 0) << output;
+
+                if (c.replaces)
+                {
+                    EXPECT_EQ (file.loadFileAsString(), "an earlier file");
+                }
             }
             else
             {

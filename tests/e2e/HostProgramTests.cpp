@@ -117,6 +117,47 @@ namespace
         expectConstant (processed, 0.5f * minus6dB, 0.25f * minus6dB);
     }
 
+    // An output that is the input itself, by its own path, another spelling of it or a symbolic
+    // link to it, is processed in place: the input is read to its end through the descriptor
+    // opened at the start, and the output takes its name only once complete. A hard link is a
+    // name of its own: it gets the new file, and the input's name keeps the old one, as with
+    // any output replaced under its name.
+    TEST (HostProgram, AnOutputThatIsTheInputReplacesItOnceComplete)
+    {
+        const ScratchFolder scratch;
+        const auto input = scratch.getFile ("in.wav"), link = scratch.getFile ("link.wav"), hard = scratch.getFile ("hard.wav");
+        enum class Name { sameName, otherSpelling, symbolicLink, hardLink };
+
+        for (const auto name : { Name::sameName, Name::otherSpelling, Name::symbolicLink, Name::hardLink })
+        {
+            SCOPED_TRACE (static_cast<int> (name));
+            writeConstantWav (input, 0.5f, 0.25f, 30000, 44100.0);
+            link.deleteFile();
+            hard.deleteFile();
+            ASSERT_EQ (::symlink ("in.wav", link.getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ (::link (input.getFullPathName().toRawUTF8(), hard.getFullPathName().toRawUTF8()), 0);
+
+            const auto output = name == Name::sameName ? input.getFullPathName()
+                              : name == Name::otherSpelling ? scratch.getFile ("x").getParentDirectory().getFullPathName() + "//in.wav"
+                              : name == Name::symbolicLink ? link.getFullPathName() : hard.getFullPathName();
+            const auto result = runHost ({ "process", bundlePath(), "--input", input.getFullPathName(), "--param", "Gain=-6",
+                                           "--output", output });
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+
+            const auto processed = readWav (juce::File (output), 44100.0);
+            EXPECT_EQ (processed.getNumSamples(), 30000);
+            expectConstant (processed, 0.5f * minus6dB, 0.25f * minus6dB);
+
+            if (name == Name::hardLink)
+                expectConstant (readWav (input, 44100.0), 0.5f, 0.25f);
+            else
+                expectConstant (readWav (hard, 44100.0), 0.5f, 0.25f);
+
+            struct stat linkInfo {};
+            EXPECT_TRUE (::lstat (link.getFullPathName().toRawUTF8(), &linkInfo) == 0 && S_ISLNK (linkInfo.st_mode)) << "the link was replaced";
+        }
+    }
+
     TEST (HostProgram, ProcessesTheDemoSignalUnchangedByDefault)
     {
         const ScratchFolder scratch;

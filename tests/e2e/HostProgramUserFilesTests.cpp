@@ -140,17 +140,35 @@ namespace
     // any work (the superuser writes anywhere: these runs are an ordinary user's).
     TEST (HostProgram, RefusesNamesThatAreNotUtf8AndFoldersItCannotWrite)
     {
-        const ScratchFolder scratch, logs;
+        // What the ordinary user uses lies where that user reaches it: in TMPDIR, or in /tmp when
+        // TMPDIR is a folder that only its owner may enter (as mktemp -d makes it).
+        const auto temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        struct stat temporaryInfo {};
+        const auto othersEnter = ::stat (temporaryFolder.getFullPathName().toRawUTF8(), &temporaryInfo) == 0
+                              && (temporaryInfo.st_mode & S_IXOTH) != 0;
+        const auto base = othersEnter ? temporaryFolder : juce::File ("/tmp");
+
+        const ScratchFolder scratch (base), logs;
         const auto readOnly = scratch.getFile ("read-only");
         ASSERT_TRUE (readOnly.createDirectory());
         ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0555), 0);
 
         // The program and the bundle run from copies that an ordinary user reaches: the build may
         // be in a folder that only its owner may enter.
-        const ScratchFolder reachable;
+        const ScratchFolder reachable (base);
         const auto program = reachable.getFile ("qvextrel-host"), bundleCopy = reachable.getFile ("qVextrel.vst3");
         ASSERT_TRUE (getHostProgram().copyFileTo (program) && program.setExecutePermission (true));
         ASSERT_TRUE (getBundle().copyDirectoryTo (bundleCopy));
+
+        // A TMPDIR that the user may write in, for the private home, and a home folder the user
+        // may read: the test program's may be folders that only their owner may write or enter
+        // (as on a machine that gives each job its own).
+        const auto temporary = reachable.getFile ("tmp"), home = reachable.getFile ("home");
+        ASSERT_TRUE (temporary.createDirectory() && home.createDirectory());
+        ASSERT_EQ (::chmod (temporary.getFullPathName().toRawUTF8(), 01777), 0);
+        juce::StringPairArray environment;
+        environment.set ("TMPDIR", temporary.getFullPathName());
+        environment.set ("HOME", home.getFullPathName());
 
         const auto bundle = bundleCopy.getFullPathName().toStdString(), folder = scratch.getFile ("x").getParentDirectory().getFullPathName().toStdString();
         const auto inReadOnly = [&readOnly] (const char* name) { return readOnly.getChildFile (name).getFullPathName(); };
@@ -205,7 +223,7 @@ namespace
         {
             SCOPED_TRACE (c.arguments.back());
             const auto result = runHostInChild (c.arguments, logs.getFile ("output.txt"), [] { return ChildProcess::becomeOrdinaryUser(); },
-                                              program);
+                                              program, environment);
             EXPECT_EQ (result.exitCode, 1) << result.output;
             EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         }
@@ -234,6 +252,14 @@ namespace
         const juce::String closedMessage ("standard output is closed: the report cannot be written");
         const juce::String fullMessage ("the report could not be written to standard output (No space left on device)");
 
+        // A pipe whose reader has gone ("qvextrel-host ... | true").
+        const auto noReader = []
+        {
+            int ends[2];
+            return ::pipe (ends) == 0 && ::close (ends[0]) == 0 && ::dup2 (ends[1], STDOUT_FILENO) >= 0;
+        };
+        const juce::String noReaderMessage ("the report could not be written to standard output (Broken pipe)");
+
         struct Case { const char* what; std::vector<std::string> arguments; std::function<bool()> setUp; juce::String message; bool writesOutput; };
 
         const Case cases[] = {
@@ -242,6 +268,9 @@ namespace
             { "info, stdout full", { "info", bundle }, full, fullMessage, false },
             { "--help, stdout full", { "--help" }, full, fullMessage, false },
             { "process, stdout full", process, full, fullMessage, true },
+            { "info, no reader on stdout", { "info", bundle }, noReader, noReaderMessage, false },
+            { "--help, no reader on stdout", { "--help" }, noReader, noReaderMessage, false },
+            { "process, no reader on stdout", process, noReader, noReaderMessage, true },
         };
 
         for (const auto& c : cases)

@@ -77,6 +77,11 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // A reader gone from standard output ("qvextrel-host ... | true") makes a write of the
+    // report fail with EPIPE, which is reported as a report that could not be written (exit
+    // code 1), instead of ending the tool without a word.
+    std::signal (SIGPIPE, SIG_IGN);
+
     // Checked before anything opens a file: a closed stdout would be taken by the next file
     // opened (an output file, the X connection) and the report written into it.
     if (::fcntl (STDOUT_FILENO, F_GETFD) < 0)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <utility>
@@ -21,9 +22,11 @@ namespace OutputFiles
 {
     namespace
     {
-        // Read by signal handlers: a fixed buffer, published through pathWatched, which is set
-        // only while a file of the tool's own is there.
-        char watchedPath[PATH_MAX] {};
+        // Read by signal handlers: the watched file's folder (a descriptor of the watch's own)
+        // and its name in a fixed buffer, published through pathWatched, which is set only
+        // while a file of the tool's own is there: from the end of the step that created it.
+        char watchedName[NAME_MAX + 1] {};
+        int watchedFolder = -1;
 
         // Who has the watched file. A commit under way names it (and may change its name); an
         // ending claims it, removes it unless a commit is under way on another thread (it then
@@ -34,6 +37,10 @@ namespace OutputFiles
         std::atomic<int> state { idle };
         std::atomic<bool> pathWatched { false };
         std::atomic<pid_t> committingThread { 0 };
+
+        // A fault signal sent by another process (kill) to the committing thread during a step,
+        // which ends the tool once the step has ended, as any other ending signal would.
+        std::atomic<int> deferredSignal { 0 };
 
         // Taken by the first ending (a signal or an abrupt exit): that one alone removes the
         // file and ends the process; any other leaves that to it.
@@ -50,6 +57,13 @@ namespace OutputFiles
         {
             return signalNumber == SIGILL || signalNumber == SIGTRAP || signalNumber == SIGBUS
                 || signalNumber == SIGFPE || signalNumber == SIGSEGV || signalNumber == SIGSYS;
+        }
+
+        // Sent by a process (kill, tgkill, sigqueue, raise) rather than raised by a fault: a
+        // fault has a positive code of its own (SEGV_MAPERR, BUS_ADRERR, ...).
+        bool isSent (const siginfo_t* info)
+        {
+            return info != nullptr && info->si_code <= 0;
         }
 
         template <typename Function>
@@ -107,17 +121,18 @@ namespace OutputFiles
                 if (state.compare_exchange_weak (current, claimed))
                 {
                     if (pathWatched.exchange (false))
-                        ::unlink (watchedPath);
+                        ::unlinkat (watchedFolder, watchedName, 0);
 
                     return;
                 }
             }
         }
 
-        /** The one handler of every ending signal. All of them are blocked while it runs, so
-            that a second signal (timeout signals the process and then its group) waits in
-            this thread; one that reaches another thread meanwhile finds the work taken and
-            returns, leaving the first to end the process once the file is gone. */
+        /** Ends the process by this signal, after removing the watched file. All the ending
+            signals are blocked while a handler runs, so that a second signal (timeout signals
+            the process and then its group) waits in this thread; one that reaches another
+            thread meanwhile finds the work taken and returns, leaving the first to end the
+            process once the file is gone. */
         void removeAndRaise (int signalNumber)
         {
             if (ending.exchange (true))
@@ -134,13 +149,59 @@ namespace OutputFiles
             ::raise (signalNumber);
         }
 
-        /** Told of each commit's naming steps: while they run, the ending signals wait (in this
-            thread: one sent to the process goes to another thread, whose handler waits for the
-            naming to end). After them the stream holds no file, so the watch ends. */
+        /** The one handler of every ending signal. A fault signal cannot be blocked during a
+            step (a real fault would then end the process without a word): one that another
+            process sent to the stepping thread waits here for the step to end instead. */
+        void onEndingSignal (int signalNumber, siginfo_t* info, void*)
+        {
+            if (isFault (signalNumber) && isSent (info) && committingThread.load() == ::gettid())
+            {
+                deferredSignal = signalNumber;
+                return;
+            }
+
+            removeAndRaise (signalNumber);
+        }
+
+        /** Ends the watch of a temporary file; during a step only, when no ending can be
+            removing it. */
+        void stopWatching() noexcept
+        {
+            pathWatched = false;
+
+            if (watchedFolder >= 0)
+            {
+                ::close (watchedFolder);
+                watchedFolder = -1;
+            }
+        }
+
+        /** Watches the temporary file that a step created: from then on an ending removes it. */
+        void watch (int folder, const char* name) noexcept
+        {
+            const auto length = std::strlen (name);
+
+            if (length >= sizeof (watchedName))
+                return;
+
+            watchedFolder = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+
+            if (watchedFolder < 0)
+                return;
+
+            std::memcpy (watchedName, name, length + 1);
+            pathWatched = true;
+        }
+
+        /** Told of each step that names a temporary file or the output: while one runs, the
+            ending signals wait (in this thread: one sent to the process goes to another thread,
+            whose handler waits for the step to end). The file that a step leaves under a
+            temporary name (a created one) is watched from its end on; any other step ends the
+            watch, since it leaves none. */
         class CommitGuard final : public DurableFileWriter::CommitObserver
         {
         public:
-            void namingStarts() noexcept override
+            void namingStarts (Step step) noexcept override
             {
                 sigset_t endingSignals;
                 sigemptyset (&endingSignals);
@@ -162,11 +223,18 @@ namespace OutputFiles
                         break;
                 }
 
-                if (stepPauseMs > 0)
+                currentStep = step;
+
+                if (stepPauseMs > 0 && step != Step::removing)
                 {
-                    static constexpr char note[] = "qvextrel-host test hook: naming the output\n";
-                    [[maybe_unused]] const auto written = ::write (STDERR_FILENO, note, sizeof (note) - 1);
-                    pauseForTest();
+                    static constexpr char naming[] = "qvextrel-host test hook: naming the output\n";
+                    static constexpr char creating[] = "qvextrel-host test hook: creating the output's temporary file\n";
+                    const auto written = step == Step::naming ? ::write (STDERR_FILENO, naming, sizeof (naming) - 1)
+                                                              : ::write (STDERR_FILENO, creating, sizeof (creating) - 1);
+                    juce::ignoreUnused (written);
+
+                    if (step == Step::naming)
+                        pauseForTest();
                 }
             }
 
@@ -175,16 +243,29 @@ namespace OutputFiles
                 pauseForTest();
             }
 
-            void namingEnds() noexcept override
+            void namingEnds (int folder, const char* temporaryName) noexcept override
             {
-                pathWatched = false;
-                state = idle;
+                // The test hook's pause falls where the created file is there and not yet watched.
+                if (currentStep == Step::creating && temporaryName != nullptr)
+                    pauseForTest();
+
+                stopWatching();
+
+                if (temporaryName != nullptr)
+                    watch (folder, temporaryName);
+
+                state = pathWatched ? watching : idle;
                 committingThread = 0;
                 ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+
+                // Delivered to this thread at once, now that no step holds it back.
+                if (const auto deferred = deferredSignal.exchange (0); deferred != 0)
+                    ::raise (deferred);
             }
 
         private:
             sigset_t previousMask {};
+            Step currentStep = Step::naming;
         };
 
         /** Handlers for the signals that would end the tool; a signal that the tool was started
@@ -206,8 +287,8 @@ namespace OutputFiles
             DurableFileWriter::setCommitObserver (&guard);
 
             struct sigaction action {};
-            action.sa_handler = removeAndRaise;
-            action.sa_flags = SA_RESTART;
+            action.sa_sigaction = onEndingSignal;
+            action.sa_flags = SA_RESTART | SA_SIGINFO;
             sigemptyset (&action.sa_mask);
             forEachEndingSignal ([&] (int signalNumber) { sigaddset (&action.sa_mask, signalNumber); });
 
@@ -227,10 +308,7 @@ namespace OutputFiles
 
         // Watched as a render's output is, for a file system that refuses unnamed files.
         DurableFileWriter::Stream stream;
-        auto written = stream.open (file);
-        watchTemporaryFile (stream.getTemporaryPath());
-        written = written && stream.write (data, numBytes) && stream.commit();
-        watchTemporaryFile ({});
+        const auto written = open (stream, file) && stream.write (data, numBytes) && stream.commit();
 
         if (! written)
             error = describeFailure (file);
@@ -302,34 +380,10 @@ namespace OutputFiles
         }
     }
 
-    void watchTemporaryFile (const std::string& path)
+    bool open (DurableFileWriter::Stream& stream, const juce::File& file)
     {
         installHandlers();
-
-        // The watch of the last file ends (a commit has ended it already). After an ending's
-        // claim nothing more is watched or written: the process is about to end.
-        for (auto current = state.load(); current != idle;)
-        {
-            if (current == claimed)
-                waitForTheEnd();
-
-            state.compare_exchange_weak (current, idle);
-        }
-
-        pathWatched = false;
-
-        // A name where no file is yet belongs to a file that has none until its commit (which
-        // an ending waits for): an ending has nothing of the tool's to remove there.
-        struct stat info {};
-
-        if (path.empty() || path.size() >= sizeof (watchedPath) || ::lstat (path.c_str(), &info) != 0)
-            return;
-
-        std::memcpy (watchedPath, path.c_str(), path.size() + 1);
-        pathWatched = true;
-
-        if (auto current = static_cast<int> (idle); ! state.compare_exchange_strong (current, watching))
-            waitForTheEnd();
+        return stream.open (file);
     }
 
     void removeWatchedFile() noexcept

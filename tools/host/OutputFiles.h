@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DurableFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -24,19 +26,25 @@ namespace OutputFiles
         a regular file or a folder, directly or through its links. */
     juce::String describeRefusedOutput (const juce::File& file);
 
-    /** While a file is written piece by piece, its temporary file is watched: when a signal
-        ends the tool (any whose default action ends a process and that can be caught: SIGINT,
-        SIGTERM, SIGUSR1, SIGPIPE, ...), the file is removed before the signal ends the tool as
-        it would have. One file at a time; an empty path stops watching. A path where no file
-        is (yet) is not watched: the file written has no name until it is complete where the
-        file system allows it, so the name is no one's yet, or another process's. A signal that
-        comes while a commit names the file waits until the naming has ended (the commit then
-        leaves nothing to remove), and the watch ends with the commit.
+    /** Opens the stream for the file (DurableFileWriter::Stream::open), its temporary file
+        watched: when a signal ends the tool (any whose default action ends a process and that
+        can be caught: SIGINT, SIGTERM, SIGUSR1, SIGALRM, ...; SIGPIPE is ignored, so that a
+        reader gone from standard output is reported as a failure to write the report), the
+        file is removed before the signal ends the tool as it would have. One file at a time.
+        The file written has no name until it is complete where the file system allows it,
+        so a name where no file is (yet) is not watched: it is no one's yet, or another
+        process's. Elsewhere the temporary file is watched from the instant it is created (its
+        creation is one step: a signal that comes meanwhile waits for it). A signal that comes
+        while a commit names the file waits until the naming has ended (the commit then leaves
+        nothing to remove), and the watch ends with the commit, or with the stream abandoned.
+        A fault signal (SIGSEGV, SIGBUS, ...) that a process sends waits for those steps too;
+        a real fault does not (blocked, it would end the tool without a word).
 
         Test hook: with QVEXTREL_HOST_TEST_STEP_PAUSE_MS=N in the environment, each naming step
-        of a commit and the ending of the tool by a signal pause N ms, and the start of the
-        naming is told on stderr, so that a test can end the tool at a chosen step. */
-    void watchTemporaryFile (const std::string& path);
+        of a commit, the moment after the creation of a named temporary file and the ending of
+        the tool by a signal pause N ms, and the start of the naming and of the creation are
+        told on stderr, so that a test can end the tool at a chosen step. */
+    bool open (DurableFileWriter::Stream& stream, const juce::File& file);
 
     /** Removes the watched temporary file now, for a tool that is about to end abruptly (out of
         memory, the X display lost); when a signal is already ending the tool, waits for it.

@@ -25,10 +25,7 @@ namespace
     }
 }
 
-WavFileWriter::~WavFileWriter()
-{
-    OutputFiles::watchTemporaryFile ({});
-}
+WavFileWriter::~WavFileWriter() = default;
 
 juce::int64 WavFileWriter::getMaximumLength (int channels)
 {
@@ -51,13 +48,11 @@ bool WavFileWriter::open (const juce::File& file, int channels, double sampleRat
 
     errno = 0;
 
-    if (! stream.open (file))
+    if (! OutputFiles::open (stream, file))
     {
         error = OutputFiles::describeFailure (file);
         return false;
     }
-
-    OutputFiles::watchTemporaryFile (stream.getTemporaryPath());
 
     const auto dataSize = static_cast<juce::uint32> (static_cast<juce::uint64> (numFrames) * static_cast<juce::uint64> (channels) * bytesPerSample);
     const auto rate = static_cast<juce::uint32> (juce::roundToInt (sampleRate));
@@ -121,13 +116,11 @@ bool WavFileWriter::finish (juce::String& error)
     {
         error = "cannot write " + target.getFullPathName() + ": " + juce::String (framesLeft) + " frames are missing";
         stream.abandon();
-        OutputFiles::watchTemporaryFile ({});
         return false;
     }
 
     errno = 0;
     const auto committed = stream.commit();
-    OutputFiles::watchTemporaryFile ({});
 
     if (! committed)
         error = OutputFiles::describeFailure (target);
@@ -144,6 +137,5 @@ bool WavFileWriter::append (const void* data, size_t numBytes, juce::String& err
 
     error = OutputFiles::describeFailure (target);
     stream.abandon();
-    OutputFiles::watchTemporaryFile ({});
     return false;
 }
