@@ -179,7 +179,7 @@ namespace
 
         // Inputs that the user may not read, and a folder that they may not enter (the
         // superuser's own, apart from the folders above).
-        const ScratchFolder others;
+        const ScratchFolder others (base);
         const auto secretWav = others.getFile ("secret.wav"), secretState = others.getFile ("secret.state");
         const auto closed = others.getFile ("closed");
         ASSERT_TRUE (secretWav.replaceWithText ("RIFF") && secretState.replaceWithText ("state"));
