@@ -100,6 +100,10 @@ namespace E2E
 
         pid_t getPid() const noexcept    { return pid; }
 
+        /** The program's exit code once it has ended (see waitForExit); -1 before, or when a
+            signal ended it. */
+        int getExitCode() const noexcept    { return exitCode; }
+
         /** Sends the signal to the program alone, or to its whole process group. */
         void signal (int signalNumber, bool toWholeGroup) const
         {
@@ -124,7 +128,12 @@ namespace E2E
             if (pid <= 0 || exited)
                 return false;
 
-            exited = ::waitpid (pid, nullptr, WNOHANG) == pid;
+            auto status = 0;
+            exited = ::waitpid (pid, &status, WNOHANG) == pid;
+
+            if (exited && WIFEXITED (status))
+                exitCode = WEXITSTATUS (status);
+
             return ! exited;
         }
 
@@ -160,6 +169,7 @@ namespace E2E
 
         std::vector<std::string> arguments, environment;
         pid_t pid = -1;
+        int exitCode = -1;
         bool exited = false;
 
         JUCE_DECLARE_NON_COPYABLE (GroupedProcess)

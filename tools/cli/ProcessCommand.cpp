@@ -149,9 +149,10 @@ namespace HostCommands
             {
                 const auto length = static_cast<int> (juce::jmin<juce::int64> (blockSize, numFrames - done));
 
-                if (! input.read (inputBlock, length) || (sidechain != nullptr && ! sidechain->read (sidechainBlock, length)))
+                if (! input.read (inputBlock, length, error)
+                    || (sidechain != nullptr && ! sidechain->read (sidechainBlock, length, error)))
                 {
-                    error = "cannot read the samples of the input; nothing was written";
+                    error << "; nothing was written";
                     return false;
                 }
 

@@ -19,9 +19,13 @@ struct WavHeader
         cutShort,       // the file ends before its samples begin
         noFormat,       // no complete "fmt " chunk before the samples
         noDs64,         // an RF64 file without the ds64 chunk, with its sizes, first
-        badDataSize,    // an RF64 file whose ds64 chunk gives the samples a negative size or one larger than the file
+        badDataSize,    // an RF64 file whose ds64 chunk gives the samples a negative size
         emptyChunk,     // an empty chunk before the samples, where JUCE's reader stops walking
         twoDataChunks,  // a second data chunk, which JUCE's reader would take instead of the first
+        twoFormats,     // two format chunks that differ before the samples: JUCE's reader takes the last, others the first
+        shortDs64,      // an RF64 file whose ds64 chunk is too short to hold its sizes
+        twoDataSizes,   // an RF64 file whose data chunk gives its own size of the samples, other than the ds64 chunk's
+        missingPad,     // a chunk of odd size before the samples, without the pad byte that must follow it
         complete
     };
 
@@ -43,9 +47,11 @@ struct WavHeader
     juce::int64 riffEnd = 0;
     bool endsBeforeSamples = false, isRf64 = false;
 
-    /** For emptyChunk and twoDataChunks: the chunk's name and where its header starts. */
+    /** For emptyChunk, twoDataChunks, twoFormats, shortDs64, twoDataSizes and missingPad: the
+        chunk's name, where its header starts and the size that it gives. For twoFormats, where
+        the first format chunk starts. */
     juce::String oddChunkName;
-    juce::int64 oddChunkStart = -1;
+    juce::int64 oddChunkStart = -1, oddChunkSize = -1, firstFormatStart = -1;
 
     /** Reads the header from the start of the stream. */
     static WavHeader read (juce::InputStream& in);
