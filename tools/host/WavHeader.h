@@ -6,10 +6,12 @@
     the encoding, the channels and where the samples start. JUCE 7.0.5's reader converts only
     integer samples of 8, 16, 24 and 32 bits and 32-bit floating-point samples; of any other
     encoding it returns what its buffer held before, and on a frame larger than its read buffer
-    it loops for ever. It also walks the chunks its own way: it takes the last data chunk, stops
-    at an empty chunk that it does not know, and takes an RF64 file's sizes as signed numbers.
-    So the tool decides from this header which files it reads, names the encoding or the chunks
-    of those that it does not, and counts the frames that a file holds. */
+    it loops for ever. It also walks the chunks its own way: it takes the last format and data
+    chunks (other programs the first), stops at an empty chunk that it does not know, and takes
+    an RF64 file's sizes as signed numbers and from the ds64 chunk alone. So the tool decides
+    from this header which files it reads, names the encoding or the chunks of those that it
+    does not (also of those that programs read in different ways), and counts the frames that
+    a file holds. */
 struct WavHeader
 {
     enum class Kind
