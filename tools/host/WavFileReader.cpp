@@ -72,6 +72,12 @@ namespace
         return stream;
     }
 
+    /** A count of bytes as a message gives it ("1 byte", "13 bytes"). */
+    juce::String describeBytes (juce::int64 count)
+    {
+        return juce::String (count) + (count == 1 ? " byte" : " bytes");
+    }
+
     /** Why the tool does not read the file that the header describes; empty when it does. */
     juce::String describeRefusal (const WavHeader& header)
     {
@@ -98,14 +104,14 @@ namespace
                                                + " and " + juce::String (header.oddChunkStart) + ": a WAV file has one, and "
                                                "programs differ on which of them they read";
             case Kind::shortDs64:       return "its header is damaged: its ds64 chunk, which gives an RF64 file's sizes, is "
-                                               + juce::String (header.oddChunkSize) + " bytes long, shorter than the 28 bytes "
+                                               + describeBytes (header.oddChunkSize) + " long, shorter than the 28 bytes "
                                                "that hold them";
-            case Kind::twoDataSizes:    return "its data chunk gives the samples a length of " + juce::String (header.oddChunkSize)
-                                               + " bytes and its ds64 chunk one of " + juce::String (header.dataBytes)
-                                               + " bytes: programs differ on which of them they read";
+            case Kind::twoDataSizes:    return "its data chunk gives the samples a length of " + describeBytes (header.oddChunkSize)
+                                               + " and its ds64 chunk one of " + describeBytes (header.dataBytes)
+                                               + ": programs differ on which of them they read";
             case Kind::missingPad:      return "its header is damaged: its \"" + header.oddChunkName + "\" chunk, at byte "
                                                + juce::String (header.oddChunkStart) + ", has an odd size ("
-                                               + juce::String (header.oddChunkSize) + " bytes) and lacks the pad byte that "
+                                               + describeBytes (header.oddChunkSize) + ") and lacks the pad byte that "
                                                "must follow it, so the chunks after it are not where WAV readers look for them";
             case Kind::complete:        break;
         }
