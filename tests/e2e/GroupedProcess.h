@@ -110,6 +110,10 @@ namespace E2E
 
         pid_t getPid() const noexcept    { return pid; }
 
+        /** The program's exit code once it has ended (see waitForExit); -1 before, or when a
+            signal ended it. */
+        int getExitCode() const noexcept    { return exitCode; }
+
         /** Sends the signal to the program alone, or to its whole process group. */
         void signal (int signalNumber, bool toWholeGroup) const
         {
@@ -134,7 +138,12 @@ namespace E2E
             if (pid <= 0 || exited)
                 return false;
 
-            exited = ::waitpid (pid, nullptr, WNOHANG) == pid;
+            auto status = 0;
+            exited = ::waitpid (pid, &status, WNOHANG) == pid;
+
+            if (exited && WIFEXITED (status))
+                exitCode = WEXITSTATUS (status);
+
             return ! exited;
         }
 
@@ -170,6 +179,7 @@ namespace E2E
 
         std::vector<std::string> arguments, environment;
         pid_t pid = -1;
+        int exitCode = -1;
         bool exited = false;
 
         JUCE_DECLARE_NON_COPYABLE (GroupedProcess)

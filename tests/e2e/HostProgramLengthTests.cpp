@@ -1,6 +1,7 @@
 // The host program and lengths: files shorter than their header says, samples that are not
 // numbers, renders far longer than memory would hold, and memory that runs out.
 #include "E2ETestSupport.h"
+#include "GroupedProcess.h"
 #include "WavTestFiles.h"
 
 #include <string>
@@ -56,6 +57,12 @@ namespace
 
         writeWavFile (piped, 1, 2, 48000, 16, 0xffffffffu, samples.getMemoryBlock());
 
+        // An RF64 file cut the same way: its ds64 chunk gives the 48000 frames it had.
+        const auto rf64 = scratch.getFile ("rf64.wav");
+        writeChunkedWav (rf64, "RF64", { makeDs64Chunk (4 + 36 + 24 + 8 + 48000 * 4, 48000 * 4, 48000),
+                                         { "fmt ", makeWavFormat (1, 2, 48000, 16) },
+                                         { "data", samples.getMemoryBlock(), 0xffffffff } });
+
         struct Case { const char* what; juce::StringArray arguments; int numFrames; juce::String message; };
 
         const Case cases[] = {
@@ -63,6 +70,8 @@ namespace
               "The input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces: only those were processed\n" },
             { "written to a pipe", { "--input", piped.getFullPathName() }, 7489,
               "The input " + piped.getFullPathName() + " holds 7489 of the 1073741823 frames its header announces: only those were processed\n" },
+            { "RF64 cut short", { "--input", rf64.getFullPathName() }, 7489,
+              "The input " + rf64.getFullPathName() + " holds 7489 of the 48000 frames its header announces: only those were processed\n" },
             { "a side chain cut short", { "--input", full.getFullPathName(), "--sidechain-input", cut.getFullPathName() }, 48000,
               "The side-chain input " + cut.getFullPathName() + " holds 7489 of the 48000 frames its header announces, fewer than "
               "the input's 48000: silence follows them\n" },
@@ -99,6 +108,78 @@ namespace
         const auto complete = runHost ({ "process", bundlePath(), "--input", full.getFullPathName(), "--output", output.getFullPathName() });
         ASSERT_EQ (complete.exitCode, 0) << complete.output;
         EXPECT_FALSE (complete.output.contains ("announces")) << complete.output;
+    }
+
+    /** Waits until the process has stopped itself (SIGSTOP); false when it has not in time. */
+    bool waitUntilStopped (pid_t pid)
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            // The state follows the command name in parentheses, which may hold anything.
+            const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+
+            if (stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('T'))
+                return true;
+
+            juce::Thread::sleep (10);
+        }
+
+        return false;
+    }
+
+    // An input cut short by another program while the tool reads it: JUCE's reader fills a
+    // read that finds nothing with zeros and reports success, so the run would write silence
+    // for the frames that it never read and end as a success. The run fails instead, names the
+    // file, writes nothing and leaves an earlier output as it was. The tool stops itself (a
+    // test hook) once its inputs are judged and open; the test cuts the file then.
+    TEST (HostProgram, FailsWhenAnInputIsCutWhileItIsRead)
+    {
+        const ScratchFolder scratch, logs;
+        const auto input = scratch.getFile ("in.wav"), other = scratch.getFile ("other.wav");
+        const auto log = logs.getFile ("output.txt");
+
+        // The tool's own files have a header of 58 bytes and 8 bytes per frame.
+        struct Case { const char* what; const char* option; juce::int64 cutTo; int framesGiven; };
+
+        const Case cases[] = {
+            { "the input cut among its samples",             "--input",           58 + 1000 * 8 + 3, 1000 },
+            { "the input cut to nothing",                    "--input",           0,                 0 },
+            { "the side-chain input cut among its samples",  "--sidechain-input", 58 + 30000 * 8,    30000 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const ScratchFolder outputFolder;
+            const auto output = outputFolder.getFile ("out.wav");
+            ASSERT_TRUE (output.replaceWithText ("an earlier file"));
+            writeConstantWav (input, 0.5f, 0.25f, 48000, 48000.0);
+            writeConstantWav (other, 0.5f, 0.25f, 48000, 48000.0);
+
+            juce::StringArray commandLine { getHostProgram().getFullPathName(), "process", bundlePath(),
+                                            "--output", output.getFullPathName(), c.option, input.getFullPathName() };
+
+            if (juce::String (c.option) != "--input")
+                commandLine.addArray ({ "--input", other.getFullPathName() });
+
+            juce::StringPairArray environment;
+            environment.set ("QVEXTREL_HOST_TEST_STOP_AFTER_OPENING", "1");
+            GroupedProcess host (commandLine, environment, log);
+
+            ASSERT_TRUE (waitUntilStopped (host.getPid())) << log.loadFileAsString();
+            ASSERT_EQ (::truncate (input.getFullPathName().toRawUTF8(), c.cutTo), 0);
+            host.signal (SIGCONT, false);
+            ASSERT_TRUE (host.waitForExit (60000));
+
+            const auto result = log.loadFileAsString();
+            EXPECT_EQ (host.getExitCode(), 1) << result;
+            EXPECT_TRUE (result.contains ("cannot read WAV file " + input.getFullPathName() + ": it changed or was cut short "
+                                          "while it was read: it gave " + juce::String (c.framesGiven) + " of the 48000 "
+                                          "frames that it held when the tool opened it; nothing was written\n")) << result;
+            EXPECT_FALSE (result.contains ("Wrote")) << result;
+            EXPECT_EQ (output.loadFileAsString(), "an earlier file");
+            EXPECT_EQ (output.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        }
     }
 
     // NaN and infinite samples are no level: the printed peak and RMS would hide them (or read

@@ -87,10 +87,26 @@ namespace
         {
             return [=] (const juce::File& file) { writeChunkedWav (file, form, chunks, riffSize); };
         };
-        const auto rf64 = [&] (juce::int64 ds64DataSize, juce::int64 riffSize = 4 + 36 + 24 + 8 + 19200)
+        const auto rf64 = [&] (juce::int64 ds64DataSize, juce::int64 riffSize = 4 + 36 + 24 + 8 + 19200,
+                               juce::int64 dataChunkSize = 0xffffffff)
         {
             return chunked ("RF64", { makeDs64Chunk (riffSize, ds64DataSize, numFrames), { "fmt ", format },
-                                      { "data", samples, 0xffffffff } });
+                                      { "data", samples, dataChunkSize } });
+        };
+        // A ds64 chunk without the table size that ends it.
+        auto shortDs64 = makeDs64Chunk (4 + 32 + 24 + 8 + 19200, dataSize, numFrames);
+        shortDs64.body.setSize (24);
+        // The first format chunk, which other programs read, and then the one that JUCE's reader
+        // reads, with the samples' real format.
+        const auto formatsBefore = [&] (const juce::MemoryBlock& firstFormat)
+        {
+            return chunked ("RIFF", { { "fmt ", firstFormat }, { "fmt ", format }, { "data", samples } });
+        };
+        const auto twoFormats = "it holds two format chunks that differ, at bytes 12 and 36: a WAV file has one, and "
+                                "programs differ on which of them they read";
+        const auto oddJunkChunk = [&] (bool padded)
+        {
+            return chunked ("RIFF", { { "fmt ", format }, { "JUNK", juce::MemoryBlock (13, true), -1, padded }, { "data", samples } });
         };
         const auto atRate = [&] (juce::int64 rate)
         {
@@ -147,8 +163,8 @@ namespace
             // negative count.
             { "RF64 of -1 bytes",                rf64 (-1),                         ds64Damaged + "-1 bytes" },
             { "RF64 of -19200 bytes",            rf64 (-dataSize),                  ds64Damaged + "-19200 bytes" },
-            { "RF64 larger than the file",       rf64 (1ll << 40),                  ds64Damaged + "1099511627776 bytes, larger than "
-                                                                                     "the whole file (19280 bytes)" },
+            // A file cut among its samples, as a RIFF file can be: the frames that it holds.
+            { "RF64 larger than the file",       rf64 (1ll << 40),                  {} },
             // As written to a pipe, which cannot go back to fill in the sizes.
             { "RF64 of zero sizes",              rf64 (0, 0),                       "its header is damaged: its RIFF size (in its ds64 "
                                                                                      "chunk) ends it at byte 8, before its samples" },
@@ -170,6 +186,34 @@ namespace
                                                  "its header is damaged: its RIFF size ends it at byte 36, before its samples" },
             { "big-endian",                      chunked ("RIFX", { { "fmt ", format }, { "data", samples } }),
                                                  "it is a big-endian (RIFX) WAV file, which the tool does not read" },
+            // JUCE's reader takes the last format chunk, other programs the first: 400 mono 8-bit
+            // frames at 22050 Hz, or these samples at 44100 Hz.
+            { "two format chunks of other encodings",
+                                                 formatsBefore (makeWavFormat (pcm, 1, 22050, 8)), twoFormats },
+            { "two format chunks of other rates", formatsBefore (makeWavFormat (pcm, 2, 44100, 16)), twoFormats },
+            { "two equal format chunks",         formatsBefore (format),            {} },
+            // An RF64 data chunk may give a real size of the samples (under 4 GiB); other
+            // programs then read that many.
+            { "RF64 whose data chunk gives a size of its own",
+                                                 rf64 (dataSize, 4 + 36 + 24 + 8 + 19200, 16),
+                                                 "its data chunk gives the samples a length of 16 bytes and its ds64 chunk "
+                                                 "one of 19200 bytes: programs differ on which of them they read" },
+            { "RF64 whose data chunk gives 0 bytes",
+                                                 rf64 (dataSize, 4 + 36 + 24 + 8 + 19200, 0),
+                                                 "its data chunk gives the samples a length of 0 bytes and its ds64 chunk "
+                                                 "one of 19200 bytes: programs differ on which of them they read" },
+            { "RF64 whose data chunk gives the ds64 size",
+                                                 rf64 (dataSize, 4 + 36 + 24 + 8 + 19200, dataSize), {} },
+            { "RF64 of a short ds64 chunk",      chunked ("RF64", { shortDs64, { "fmt ", format }, { "data", samples, 0xffffffff } }),
+                                                 "its header is damaged: its ds64 chunk, which gives an RF64 file's sizes, is 24 "
+                                                 "bytes long, shorter than the 28 bytes that hold them" },
+            // The samples are there, one byte before where the pad byte would put them.
+            { "a chunk of odd size without its pad byte",
+                                                 oddJunkChunk (false),
+                                                 "its header is damaged: its \"JUNK\" chunk, at byte 36, has an odd size (13 bytes) "
+                                                 "and lacks the pad byte that must follow it, so the chunks after it are not where "
+                                                 "WAV readers look for them" },
+            { "a chunk of odd size with its pad byte", oddJunkChunk (true),         {} },
         };
 
         for (const auto& c : cases)

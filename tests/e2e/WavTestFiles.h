@@ -85,12 +85,14 @@ namespace E2E
     }
 
     /** One chunk of a WAV file made by hand: its name, the size that its header gives (that of
-        its body when left at -1) and its body. */
+        its body when left at -1), its body, and whether a body of odd size gets the pad byte
+        that should follow it. */
     struct WavChunk
     {
         const char* name;
         juce::MemoryBlock body;
         juce::int64 announcedSize = -1;
+        bool padded = true;
     };
 
     /** A ds64 chunk, which an RF64 file has first: the RIFF size, the samples' size (as signed
@@ -105,7 +107,7 @@ namespace E2E
         return { "ds64", out.getMemoryBlock() };
     }
 
-    /** A file of these chunks (each body padded to an even size) after a header of this form
+    /** A file of these chunks (each body padded to an even size, unless it says not) after a header of this form
         ("RIFF", "RF64", "RIFX") whose size counts them all (0xffffffff for RF64, which keeps
         its sizes in its ds64 chunk), or gives riffSize. */
     inline void writeChunkedWav (const juce::File& file, const char* form, const std::vector<WavChunk>& chunks,
@@ -120,7 +122,7 @@ namespace E2E
                                                                       : static_cast<juce::int64> (chunk.body.getSize())));
             body << chunk.body;
 
-            if ((chunk.body.getSize() & 1) != 0)
+            if ((chunk.body.getSize() & 1) != 0 && chunk.padded)
                 body.writeByte (0);
         }
 

@@ -7,6 +7,8 @@
 #include "host/WavFileWriter.h"
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 
 namespace HostCommands
 {
@@ -147,9 +149,10 @@ namespace HostCommands
             {
                 const auto length = static_cast<int> (juce::jmin<juce::int64> (blockSize, numFrames - done));
 
-                if (! input.read (inputBlock, length) || (sidechain != nullptr && ! sidechain->read (sidechainBlock, length)))
+                if (! input.read (inputBlock, length, error)
+                    || (sidechain != nullptr && ! sidechain->read (sidechainBlock, length, error)))
                 {
-                    error = "cannot read the samples of the input; nothing was written";
+                    error << "; nothing was written";
                     return false;
                 }
 
@@ -240,6 +243,12 @@ namespace HostCommands
         if (useSidechain && sidechain.getSampleRate() != sampleRate)
             return fail ("the side-chain input's sample rate, " + hertz (sidechain.getSampleRate())
                          + ", differs from the main input's, " + hertz (sampleRate));
+
+        // Test hook: with QVEXTREL_HOST_TEST_STOP_AFTER_OPENING set, the tool stops itself once its
+        // input files are judged and open, so that a test can change them before they are read;
+        // SIGCONT lets it go on.
+        if (std::getenv ("QVEXTREL_HOST_TEST_STOP_AFTER_OPENING") != nullptr)
+            ::raise (SIGSTOP);
 
         auto plugin = loadPlugin (options, sampleRate, error);
 

@@ -39,10 +39,10 @@ juce::int64 SignalSource::getLength() const noexcept
     return file != nullptr ? file->getLength() : generatedLength;
 }
 
-bool SignalSource::read (juce::AudioBuffer<float>& buffer, int numFrames)
+bool SignalSource::read (juce::AudioBuffer<float>& buffer, int numFrames, juce::String& error)
 {
     if (file != nullptr)
-        return file->read (buffer, numFrames);
+        return file->read (buffer, numFrames, error);
 
     const auto available = static_cast<int> (juce::jlimit<juce::int64> (0, numFrames, generatedLength - position));
 
@@ -50,7 +50,10 @@ bool SignalSource::read (juce::AudioBuffer<float>& buffer, int numFrames)
         buffer.clear (ch, available, numFrames - available);
 
     if (! SignalGenerator::generate (signalName, generatedRate, position, available, buffer))
+    {
+        error = "cannot generate the signal \"" + signalName + "\"";
         return false;
+    }
 
     position += available;
     return true;

@@ -24,8 +24,9 @@ public:
     juce::int64 getLength() const noexcept;
 
     /** The next numFrames frames into the first frames of the buffer, which has
-        getNumChannels() channels; silence after the end. */
-    bool read (juce::AudioBuffer<float>& buffer, int numFrames);
+        getNumChannels() channels; silence after the end. False with a message when the
+        file's samples cannot be read. */
+    bool read (juce::AudioBuffer<float>& buffer, int numFrames, juce::String& error);
 
 private:
     std::unique_ptr<WavFileReader> file;

@@ -56,6 +56,12 @@ namespace
         return std::make_unique<DescriptorInputStream> (fd);
     }
 
+    /** A count of bytes as a message gives it ("1 byte", "13 bytes"). */
+    juce::String describeBytes (juce::int64 count)
+    {
+        return juce::String (count) + (count == 1 ? " byte" : " bytes");
+    }
+
     /** Why the tool does not read the file that the header describes; empty when it does. */
     juce::String describeRefusal (const WavHeader& header)
     {
@@ -71,15 +77,26 @@ namespace
             case Kind::noDs64:          return "its header is damaged: it is an RF64 file without the ds64 chunk that comes first "
                                                "and gives its sizes";
             case Kind::badDataSize:     return "its header is damaged: its ds64 chunk gives the samples a length of "
-                                               + juce::String (header.dataBytes) + " bytes"
-                                               + (header.dataBytes < 0 ? juce::String()
-                                                                       : ", larger than the whole file (" + juce::String (header.fileSize) + " bytes)");
+                                               + juce::String (header.dataBytes) + " bytes";
             case Kind::emptyChunk:      return "it has an empty \"" + header.oddChunkName + "\" chunk before its samples, at byte "
                                                + juce::String (header.oddChunkStart) + ", where the WAV reader that the tool uses "
                                                "stops reading the header: the tool does not read such a file (remove the chunk)";
             case Kind::twoDataChunks:   return "it holds two data chunks, at bytes " + juce::String (header.dataStart - 8) + " and "
                                                + juce::String (header.oddChunkStart) + ": a WAV file has one, and programs differ on "
                                                "which of them they read";
+            case Kind::twoFormats:      return "it holds two format chunks that differ, at bytes " + juce::String (header.firstFormatStart)
+                                               + " and " + juce::String (header.oddChunkStart) + ": a WAV file has one, and "
+                                               "programs differ on which of them they read";
+            case Kind::shortDs64:       return "its header is damaged: its ds64 chunk, which gives an RF64 file's sizes, is "
+                                               + describeBytes (header.oddChunkSize) + " long, shorter than the 28 bytes "
+                                               "that hold them";
+            case Kind::twoDataSizes:    return "its data chunk gives the samples a length of " + describeBytes (header.oddChunkSize)
+                                               + " and its ds64 chunk one of " + describeBytes (header.dataBytes)
+                                               + ": programs differ on which of them they read";
+            case Kind::missingPad:      return "its header is damaged: its \"" + header.oddChunkName + "\" chunk, at byte "
+                                               + juce::String (header.oddChunkStart) + ", has an odd size ("
+                                               + describeBytes (header.oddChunkSize) + ") and lacks the pad byte that "
+                                               "must follow it, so the chunks after it are not where WAV readers look for them";
             case Kind::complete:        break;
         }
 
@@ -172,10 +189,13 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     // What the "data" chunk announces, cut to what the file holds.
     length = juce::jmin (reader->lengthInSamples,
                          juce::jmax<juce::int64> (0, header.fileSize - header.dataStart) / header.getBytesPerFrame());
+    path = file.getFullPathName();
+    dataStart = header.dataStart;
+    bytesPerFrame = header.getBytesPerFrame();
     return true;
 }
 
-bool WavFileReader::read (juce::AudioBuffer<float>& buffer, int numFrames)
+bool WavFileReader::read (juce::AudioBuffer<float>& buffer, int numFrames, juce::String& error)
 {
     jassert (buffer.getNumChannels() == getNumChannels() && numFrames <= buffer.getNumSamples());
     const auto available = static_cast<int> (juce::jlimit<juce::int64> (0, numFrames, length - position));
@@ -183,8 +203,32 @@ bool WavFileReader::read (juce::AudioBuffer<float>& buffer, int numFrames)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, available, numFrames - available);
 
-    if (available > 0 && ! reader->read (&buffer, 0, available, position, true, true))
+    if (available == 0)
+        return true;
+
+    if (! reader->read (&buffer, 0, available, position, true, true))
+    {
+        error = "cannot read WAV file " + path + ": its samples cannot be read";
         return false;
+    }
+
+    // JUCE's reader fills what a read did not give with zeros and reports success; its stream
+    // (a file's, which reads on from where it is) tells how far the bytes went.
+    const auto end = dataStart + (position + available) * bytesPerFrame;
+
+    if (const auto reached = reader->input->getPosition(); reached < end)
+    {
+        const auto framesRead = juce::jmax<juce::int64> (0, reached - dataStart) / bytesPerFrame;
+        const auto* stream = dynamic_cast<juce::FileInputStream*> (reader->input);
+        const auto status = stream != nullptr ? stream->getStatus() : juce::Result::ok();
+
+        error = "cannot read WAV file " + path + ": "
+              + (status.failed() ? "reading it failed (" + status.getErrorMessage() + ")"
+                                 : juce::String ("it changed or was cut short while it was read"))
+              + ": it gave " + juce::String (framesRead) + " of the " + juce::String (length)
+              + " frames that it held when the tool opened it";
+        return false;
+    }
 
     position += available;
     return true;

@@ -31,12 +31,15 @@ public:
     juce::int64 getAnnouncedLength() const noexcept       { return reader != nullptr ? reader->lengthInSamples : 0; }
 
     /** Reads the next numFrames frames into the first frames of the buffer (which has
-        getNumChannels() channels and room for them); silence after the last frame. */
-    bool read (juce::AudioBuffer<float>& buffer, int numFrames);
+        getNumChannels() channels and room for them); silence after the last frame. False with
+        a message when the file gives fewer bytes than it held when it was opened (cut or
+        changed since) or cannot be read: JUCE's reader would give silence for them. */
+    bool read (juce::AudioBuffer<float>& buffer, int numFrames, juce::String& error);
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 length = 0, position = 0;
+    juce::String path;
+    juce::int64 length = 0, position = 0, dataStart = 0, bytesPerFrame = 0;
 
     JUCE_DECLARE_NON_COPYABLE (WavFileReader)
 };

@@ -19,11 +19,8 @@ namespace WavFiles
 
         buffer.setSize (reader.getNumChannels(), static_cast<int> (reader.getLength()));
 
-        if (! reader.read (buffer, buffer.getNumSamples()))
-        {
-            error = "cannot read the samples of " + file.getFullPathName();
+        if (! reader.read (buffer, buffer.getNumSamples(), error))
             return false;
-        }
 
         sampleRate = reader.getSampleRate();
         return true;

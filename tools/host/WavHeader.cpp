@@ -1,6 +1,7 @@
 #include "WavHeader.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace
 {
@@ -45,6 +46,40 @@ namespace
                 return true;
 
         return false;
+    }
+
+    /** The names of chunks that WAV files commonly hold before their samples. */
+    bool isCommonName (const ChunkName& name)
+    {
+        if (isKnownToJuce (name))
+            return true;
+
+        for (const auto* common : { "JUNK", "junk", "fact", "PAD ", "FLLR", "id3 ", "ID3 ", "DISP" })
+            if (isName (name, common))
+                return true;
+
+        return false;
+    }
+
+    /** True when the chunk after one of odd size starts right after its last byte, where the pad
+        byte belongs: a common chunk name there, and none one byte on, where readers look. */
+    bool lacksPadByte (juce::InputStream& in, juce::int64 padPosition)
+    {
+        char bytes[5] {};
+
+        if (! in.setPosition (padPosition) || in.read (bytes, sizeof (bytes)) != sizeof (bytes))
+            return false;
+
+        ChunkName unpadded {}, padded {};
+        std::memcpy (unpadded, bytes, 4);
+        std::memcpy (padded, bytes + 1, 4);
+        return isCommonName (unpadded) && ! isCommonName (padded);
+    }
+
+    /** What a format chunk says of the samples, to compare two. */
+    std::tuple<int, int, juce::int64, int> encodingOf (const WavHeader& header)
+    {
+        return { header.formatTag, header.numChannels, header.sampleRate, header.bitsPerSample };
     }
 
     /** A chunk's name as a message gives it: a byte that is not printable ASCII as '?'. */
@@ -104,9 +139,17 @@ WavHeader WavHeader::read (juce::InputStream& in)
 
         const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
 
-        if (! isName (name, "ds64") || size < 28)
+        if (! isName (name, "ds64"))
         {
             header.kind = Kind::noDs64;
+            return header;
+        }
+
+        // The RIFF size, the samples' size and the frame count, then the size of a table.
+        if (size < 28)
+        {
+            header.kind = Kind::shortDs64;
+            header.oddChunkSize = size;
             return header;
         }
 
@@ -121,7 +164,8 @@ WavHeader WavHeader::read (juce::InputStream& in)
         header.riffEnd = riffEnd > static_cast<juce::uint64> (header.fileSize) ? header.fileSize : static_cast<juce::int64> (riffEnd);
         rf64DataBytes = in.readInt64();
 
-        if (rf64DataBytes < 0 || rf64DataBytes > header.fileSize)
+        // Larger than the file is a file cut among its samples, as it can be of a RIFF file.
+        if (rf64DataBytes < 0)
         {
             header.kind = Kind::badDataSize;
             header.dataBytes = rf64DataBytes;
@@ -163,6 +207,17 @@ WavHeader WavHeader::read (juce::InputStream& in)
                 return header;
             }
 
+            // An RF64 data chunk of less than 4 GiB may give its size itself; other readers
+            // then take that one.
+            if (isRf64 && size != 0xffffffff && size != rf64DataBytes)
+            {
+                header.kind = Kind::twoDataSizes;
+                header.dataBytes = rf64DataBytes;
+                header.oddChunkSize = size;
+                header.oddChunkStart = chunkStart;
+                return header;
+            }
+
             header.dataStart = chunkStart + 8;
             header.dataBytes = isRf64 ? rf64DataBytes : size;
 
@@ -193,7 +248,11 @@ WavHeader WavHeader::read (juce::InputStream& in)
         // the file (WavFileReader).
         if (! hasData && isName (name, "fmt ") && size >= 16)
         {
-            hasFormat = true;
+            const auto previous = encodingOf (header);
+
+            if (! hasFormat)
+                header.firstFormatStart = chunkStart;
+
             header.formatTag = static_cast<juce::uint16> (in.readShort());
             header.numChannels = static_cast<juce::uint16> (in.readShort());
             header.sampleRate = static_cast<juce::uint32> (in.readInt());
@@ -206,6 +265,26 @@ WavHeader WavHeader::read (juce::InputStream& in)
                 in.skipNextBytes (8);
                 header.formatTag = size >= 40 ? readSubFormat (in) : -1;
             }
+
+            // JUCE's reader takes the last format chunk, others the first: both are the same, or
+            // the file is not read.
+            if (hasFormat && encodingOf (header) != previous)
+            {
+                header.kind = Kind::twoFormats;
+                header.oddChunkStart = chunkStart;
+                return header;
+            }
+
+            hasFormat = true;
+        }
+
+        if (! hasData && (size & 1) != 0 && lacksPadByte (in, chunkStart + 8 + size))
+        {
+            header.kind = Kind::missingPad;
+            header.oddChunkName = describeName (name);
+            header.oddChunkStart = chunkStart;
+            header.oddChunkSize = size;
+            return header;
         }
 
         chunkStart += 8 + size + (size & 1);

@@ -6,10 +6,12 @@
     the encoding, the channels and where the samples start. JUCE 7.0.5's reader converts only
     integer samples of 8, 16, 24 and 32 bits and 32-bit floating-point samples; of any other
     encoding it returns what its buffer held before, and on a frame larger than its read buffer
-    it loops for ever. It also walks the chunks its own way: it takes the last data chunk, stops
-    at an empty chunk that it does not know, and takes an RF64 file's sizes as signed numbers.
-    So the tool decides from this header which files it reads, names the encoding or the chunks
-    of those that it does not, and counts the frames that a file holds. */
+    it loops for ever. It also walks the chunks its own way: it takes the last format and data
+    chunks (other programs the first), stops at an empty chunk that it does not know, and takes
+    an RF64 file's sizes as signed numbers and from the ds64 chunk alone. So the tool decides
+    from this header which files it reads, names the encoding or the chunks of those that it
+    does not (also of those that programs read in different ways), and counts the frames that
+    a file holds. */
 struct WavHeader
 {
     enum class Kind
@@ -19,9 +21,13 @@ struct WavHeader
         cutShort,       // the file ends before its samples begin
         noFormat,       // no complete "fmt " chunk before the samples
         noDs64,         // an RF64 file without the ds64 chunk, with its sizes, first
-        badDataSize,    // an RF64 file whose ds64 chunk gives the samples a negative size or one larger than the file
+        badDataSize,    // an RF64 file whose ds64 chunk gives the samples a negative size
         emptyChunk,     // an empty chunk before the samples, where JUCE's reader stops walking
         twoDataChunks,  // a second data chunk, which JUCE's reader would take instead of the first
+        twoFormats,     // two format chunks that differ before the samples: JUCE's reader takes the last, others the first
+        shortDs64,      // an RF64 file whose ds64 chunk is too short to hold its sizes
+        twoDataSizes,   // an RF64 file whose data chunk gives its own size of the samples, other than the ds64 chunk's
+        missingPad,     // a chunk of odd size before the samples, without the pad byte that must follow it
         complete
     };
 
@@ -43,9 +49,11 @@ struct WavHeader
     juce::int64 riffEnd = 0;
     bool endsBeforeSamples = false, isRf64 = false;
 
-    /** For emptyChunk and twoDataChunks: the chunk's name and where its header starts. */
+    /** For emptyChunk, twoDataChunks, twoFormats, shortDs64, twoDataSizes and missingPad: the
+        chunk's name, where its header starts and the size that it gives. For twoFormats, where
+        the first format chunk starts. */
     juce::String oddChunkName;
-    juce::int64 oddChunkStart = -1;
+    juce::int64 oddChunkStart = -1, oddChunkSize = -1, firstFormatStart = -1;
 
     /** Reads the header from the start of the stream. */
     static WavHeader read (juce::InputStream& in);
