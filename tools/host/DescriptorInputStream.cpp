@@ -1,6 +1,7 @@
 #include "DescriptorInputStream.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ int DescriptorInputStream::read (void* destBuffer, int maxBytesToRead)
 
         if (numRead < 0 && errno == EINTR)
             continue;
+
+        if (numRead < 0)
+            status = juce::Result::fail (juce::String::fromUTF8 (std::strerror (errno)));
 
         if (numRead <= 0)
             break;

@@ -20,9 +20,14 @@ public:
     juce::int64 getPosition() override      { return position; }
     bool setPosition (juce::int64 newPosition) override;
 
+    /** The error of the last read that failed (EIO, say), as FileInputStream::getStatus tells
+        it: a read that ends early because the file is shorter is no error. */
+    const juce::Result& getStatus() const noexcept  { return status; }
+
 private:
     const int descriptor;
     juce::int64 position = 0;
+    juce::Result status = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorInputStream)
 };

@@ -152,7 +152,7 @@ bool WavFileReader::open (const juce::File& file, juce::String& error)
     length = position = 0;
 
     // Not juce::File::isDirectory: it takes a socket for a folder.
-    if (const auto path = OutsideFile::classify (file); ! path.exists() || path.kind == OutsideFile::Kind::folder)
+    if (const auto info = OutsideFile::classify (file); ! info.exists() || info.kind == OutsideFile::Kind::folder)
     {
         error = cannotRead + OutsideFile::describeUnreadable (file);
         return false;
@@ -219,7 +219,7 @@ bool WavFileReader::read (juce::AudioBuffer<float>& buffer, int numFrames, juce:
     if (const auto reached = reader->input->getPosition(); reached < end)
     {
         const auto framesRead = juce::jmax<juce::int64> (0, reached - dataStart) / bytesPerFrame;
-        const auto* stream = dynamic_cast<juce::FileInputStream*> (reader->input);
+        const auto* stream = dynamic_cast<DescriptorInputStream*> (reader->input);
         const auto status = stream != nullptr ? stream->getStatus() : juce::Result::ok();
 
         error = "cannot read WAV file " + path + ": "
