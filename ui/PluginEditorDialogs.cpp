@@ -71,6 +71,14 @@ void qVextrelAudioProcessorEditor::showSavePresetDialog()
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // JUCE gives an alert window's buttons the first place in its focus order and its text
+    // fields none, so the window's keyboard focus (taken on entering the modal state, or when
+    // the window manager focuses the window later) went to "Save" and a name typed at once went
+    // nowhere. Placed with the buttons, the field comes first, being above them: it takes the
+    // focus with its text selected, Return still saves and Escape still cancels.
+    if (auto* nameField = window->getTextEditor ("name"))
+        nameField->setExplicitFocusOrder (1);
+
     // The window may outlive the editor (the host can close it meanwhile): the handler reaches
     // the editor only through a safe pointer, and the modal manager deletes the window once.
     savePresetDialog = window;

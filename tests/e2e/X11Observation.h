@@ -27,9 +27,14 @@ namespace X11Observation
     /** Records the state on the window, replacing what was there. */
     bool setManagedState (void* window, ManagedState state);
 
-    /** The topmost mapped top-level window other than this one (a pop-up menu that has just
-        opened over it); null when there is none. */
+    /** The topmost mapped top-level window other than this one or the window manager's
+        frame around it (a pop-up menu or a dialog that has just opened over it); null when
+        there is none. Under a window manager, a managed window is found as its frame. */
     void* findTopmostWindowOtherThan (void* window);
+
+    /** A shown window with this title (a top-level window's name, as a window manager
+        shows it on the frame); null when there is none. */
+    void* findShownWindowNamed (const juce::String& name);
 
     /** The window's size; empty when the window cannot be read. */
     juce::Rectangle<int> getSize (void* window);

@@ -1,0 +1,254 @@
+// Keys typed at once, without a click, where the user expects them, through the built bundle:
+// the Save Preset window opened from the preset menu takes the keyboard in its name field under
+// a window manager, as in a DAW; and the view that the host gives the focus (IPlugView::onFocus,
+// as Ardour does when its plug-in window gets a key) takes the next keys, while a view that
+// nobody gave the focus takes none. Needs an X display with XTEST (Xvfb has it); the Save
+// Preset window also needs openbox.
+#include "HostedEditorSupport.h"
+#include "RawVst3View.h"
+#include "WindowManager.h"
+#include "X11Observation.h"
+#include "host/EditorSession.h"
+#include "host/X11Support.h"
+
+#include <map>
+
+namespace
+{
+    using namespace E2E;
+
+    // The header's preset pill in a 1100 x 600 window (the header spans x 12..1088, y 0..40;
+    // the pill lies left of the settings and help buttons).
+    constexpr int presetPillX = 952, headerY = 20;
+
+    bool canDriveWindows()
+    {
+        return X11Support::hasDisplay() && X11Support::canSendInput();
+    }
+
+    juce::File presetFile (const juce::String& name)
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                   .getChildFile ("KelmoAudio/qVextrel/Presets").getChildFile (name + ".xml");
+    }
+
+    /** The rows of an image that hold anything other than its most common colour (the
+        background), as ranges of y: one per line of text or separator of a menu. */
+    juce::Array<juce::Range<int>> findInkedRows (const juce::Image& image)
+    {
+        std::map<juce::uint32, int> counts;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ++counts[pixels.getPixelColour (x, y).getARGB()];
+
+        auto background = counts.begin()->first;
+
+        for (const auto& [colour, count] : counts)
+            if (count > counts[background])
+                background = colour;
+
+        juce::Array<juce::Range<int>> rows;
+        constexpr int border = 4;
+
+        for (int y = border; y < image.getHeight() - border; ++y)
+        {
+            bool inked = false;
+
+            for (int x = border; x < image.getWidth() - border && ! inked; ++x)
+                inked = pixels.getPixelColour (x, y).getARGB() != background;
+
+            if (! inked)
+                continue;
+
+            if (! rows.isEmpty() && rows.getReference (rows.size() - 1).getEnd() == y)
+                rows.getReference (rows.size() - 1).setEnd (y + 1);
+            else
+                rows.add ({ y, y + 1 });
+        }
+
+        return rows;
+    }
+
+    /** The open window in a host whose loop runs between the steps of a hand. */
+    struct PresetWindowSteps
+    {
+        explicit PresetWindowSteps (HostedPlugin& plugin) : session (plugin.getInstance()) {}
+
+        /** Opens the preset menu and picks "Save Preset..." (the menu's last item but one), as a
+            hand does; returns the window that opened, or null. */
+        void* openSavePresetWindow()
+        {
+            if (! X11Support::clickAt (session.getNativeWindowHandle(), presetPillX, headerY))
+                return nullptr;
+
+            session.run (400);
+            auto* menu = X11Observation::findTopmostWindowOtherThan (session.getNativeWindowHandle());
+
+            if (menu == nullptr)
+            {
+                ADD_FAILURE() << "the preset pill opened no menu";
+                return nullptr;
+            }
+
+            const auto rows = findInkedRows (X11Support::captureWindow (menu));
+
+            if (rows.size() < 4)
+            {
+                ADD_FAILURE() << "the preset menu shows " << rows.size() << " rows, not its items";
+                return nullptr;
+            }
+
+            const auto saveRow = rows[rows.size() - 2];
+
+            if (! X11Support::clickAt (menu, X11Observation::getSize (menu).getWidth() / 2, (saveRow.getStart() + saveRow.getEnd()) / 2))
+                return nullptr;
+
+            session.run (600);
+            return findSavePresetWindow();
+        }
+
+        static void* findSavePresetWindow()
+        {
+            return X11Observation::findShownWindowNamed ("Save Preset");
+        }
+
+        void type (const juce::String& keys)
+        {
+            for (auto key : keys)
+            {
+                ASSERT_TRUE (X11Support::typeCharacter (static_cast<char> (key)));
+                session.run (50);
+            }
+        }
+
+        EditorSession session;
+    };
+
+    struct SavePresetCase
+    {
+        const char* what;
+        const char* typed;
+        const char* finishingKey;
+        bool saves;
+    };
+
+    // In this order: the second window shows the name that the first saved, selected, and the
+    // typed name replaces it.
+    const SavePresetCase savePresetCases[] {
+        { "a name typed at once, then Return", "alpha", "Return", true },
+        { "the field holding the current preset's name", "beta", "Return", true },
+        { "Escape", "gamma", "Escape", false },
+    };
+
+    TEST (HostedEditorKeyboardFocus, SavePresetWindowTakesANameTypedWithoutAClick)
+    {
+        if (! canDriveWindows())
+            GTEST_SKIP() << "no X display with XTEST: run under xvfb-run";
+
+        ASSERT_TRUE (WindowManager::isInstalled()) << "the test runs under a window manager, as a DAW does: apt-get install --no-install-recommends openbox";
+        const WindowManager windowManager;
+        ASSERT_TRUE (windowManager.getError().isEmpty()) << windowManager.getError();
+
+        settingsFile().deleteFile();
+
+        for (const auto& c : savePresetCases)
+            presetFile (c.typed).deleteFile();
+
+        const auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        PresetWindowSteps steps (*plugin);
+        ASSERT_TRUE (steps.session.isOpen()) << steps.session.getError();
+        ASSERT_EQ (steps.session.getEditor()->getBounds(), juce::Rectangle<int> (1100, 600));
+        steps.session.run (500);
+
+        for (const auto& c : savePresetCases)
+        {
+            SCOPED_TRACE (c.what);
+            ASSERT_NE (steps.openSavePresetWindow(), nullptr) << "\"Save Preset...\" opened no window";
+
+            steps.type (c.typed);
+            ASSERT_TRUE (X11Support::typeKey (c.finishingKey));
+            steps.session.run (500);
+
+            EXPECT_EQ (PresetWindowSteps::findSavePresetWindow(), nullptr) << "the window is still open after " << c.finishingKey;
+            EXPECT_EQ (presetFile (c.typed).existsAsFile(), c.saves)
+                << "typed \"" << c.typed << "\" and " << c.finishingKey << "; the preset folder holds:\n"
+                << describeTree (presetFile (c.typed).getParentDirectory()).joinIntoString ("\n");
+        }
+    }
+
+    /** Whether typing W switched the view in and out of compact mode, where the header's strip
+        goes to the view: the header is gone after one W and back after the next. */
+    struct CompactModeProbe
+    {
+        explicit CompactModeProbe (RawVst3View& viewToType) : view (viewToType) {}
+
+        juce::Image captureHeader() const
+        {
+            return X11Support::captureWindow (view.getHostWindow(), header);
+        }
+
+        bool typingWSwitchesTwice()
+        {
+            const auto before = captureHeader();
+            const auto typeW = [this]
+            {
+                const auto typed = X11Support::typeCharacter ('w');
+                view.run (300);
+                return typed;
+            };
+
+            if (! before.isValid() || ! typeW())
+                return false;
+
+            const auto compact = captureHeader();
+
+            if (! compact.isValid() || countDifferingPixels (before, compact, compact.getBounds()) < header.getWidth() || ! typeW())
+                return false;
+
+            const auto back = captureHeader();
+            return back.isValid() && countDifferingPixels (before, back, back.getBounds()) == 0;
+        }
+
+        RawVst3View& view;
+        const juce::Rectangle<int> header { 12, 0, 1076, 40 };
+    };
+
+    TEST (HostedViewKeyboardFocus, TakenWhenTheHostGivesItAndNeverBefore)
+    {
+        if (! canDriveWindows())
+            GTEST_SKIP() << "no X display with XTEST: run under xvfb-run";
+
+        settingsFile().deleteFile();
+        RawVst3Host host (getBundle());
+        ASSERT_TRUE (host.getError().isEmpty()) << host.getError();
+        RawVst3View view (host);
+        ASSERT_TRUE (view.getError().isEmpty()) << view.getError();
+
+        // The DAW's window has the focus, as when the user opened the plug-in's window from the
+        // mixer; the pointer rests outside it.
+        ASSERT_TRUE (X11Support::movePointerOutside ({ 0, 0, 1100, 600 }));
+        view.focusHostWindow();
+        view.run (600);
+
+        {
+            SCOPED_TRACE ("attached, no focus given");
+            EXPECT_FALSE (X11Observation::isFocusBelow (view.getHostWindow())) << "the view took the focus from the host's window";
+            const auto header = CompactModeProbe (view).captureHeader();
+            ASSERT_TRUE (X11Support::typeCharacter ('w'));
+            view.run (300);
+            EXPECT_EQ (countDifferingPixels (header, CompactModeProbe (view).captureHeader(), header.getBounds()), 0)
+                << "a key typed into the host's window reached the view";
+        }
+
+        {
+            SCOPED_TRACE ("the host gives the view the focus");
+            EXPECT_EQ (view.getView()->onFocus (true), Steinberg::kResultTrue);
+            view.run (300);
+            EXPECT_TRUE (X11Observation::isFocusBelow (view.getHostWindow())) << "the view did not take the keyboard focus";
+            EXPECT_TRUE (CompactModeProbe (view).typingWSwitchesTwice()) << "W did not switch compact mode on and off";
+        }
+    }
+}
