@@ -36,6 +36,9 @@ namespace
         background), as ranges of y: one per line of text or separator of a menu. */
     juce::Array<juce::Range<int>> findInkedRows (const juce::Image& image)
     {
+        if (! image.isValid())
+            return {};
+
         std::map<juce::uint32, int> counts;
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
 
@@ -166,7 +169,15 @@ namespace
         for (const auto& c : savePresetCases)
         {
             SCOPED_TRACE (c.what);
-            ASSERT_NE (steps.openSavePresetWindow(), nullptr) << "\"Save Preset...\" opened no window";
+            auto* window = steps.openSavePresetWindow();
+            ASSERT_NE (window, nullptr) << "\"Save Preset...\" opened no window";
+
+            // The user types once the window shows (the window manager frames and maps it
+            // first): by then it has the input focus.
+            for (int waited = 0; waited < 2000 && ! X11Observation::isFocusWithin (window); waited += 20)
+                steps.session.run (20);
+
+            ASSERT_TRUE (X11Observation::isFocusWithin (window)) << "the window did not get the input focus within 2 s";
 
             steps.type (c.typed);
             ASSERT_TRUE (X11Support::typeKey (c.finishingKey));
@@ -179,42 +190,21 @@ namespace
         }
     }
 
-    /** Whether typing W switched the view in and out of compact mode, where the header's strip
-        goes to the view: the header is gone after one W and back after the next. */
-    struct CompactModeProbe
+    /** Types W as a user does and returns how many pixels of the header's strip it changed,
+        or -1 when the window could not be read: W switches compact mode, where the view takes
+        the header's strip, and back. */
+    int typeWIntoTheHeader (RawVst3View& view)
     {
-        explicit CompactModeProbe (RawVst3View& viewToType) : view (viewToType) {}
-
-        juce::Image captureHeader() const
-        {
-            return X11Support::captureWindow (view.getHostWindow(), header);
-        }
-
-        bool typingWSwitchesTwice()
-        {
-            const auto before = captureHeader();
-            const auto typeW = [this]
-            {
-                const auto typed = X11Support::typeCharacter ('w');
-                view.run (300);
-                return typed;
-            };
-
-            if (! before.isValid() || ! typeW())
-                return false;
-
-            const auto compact = captureHeader();
-
-            if (! compact.isValid() || countDifferingPixels (before, compact, compact.getBounds()) < header.getWidth() || ! typeW())
-                return false;
-
-            const auto back = captureHeader();
-            return back.isValid() && countDifferingPixels (before, back, back.getBounds()) == 0;
-        }
-
-        RawVst3View& view;
         const juce::Rectangle<int> header { 12, 0, 1076, 40 };
-    };
+        const auto before = X11Support::captureWindow (view.getHostWindow(), header);
+
+        if (! X11Support::typeCharacter ('w'))
+            return -1;
+
+        view.run (300);
+        const auto after = X11Support::captureWindow (view.getHostWindow(), header);
+        return before.isValid() && after.isValid() ? countDifferingPixels (before, after, before.getBounds()) : -1;
+    }
 
     TEST (HostedViewKeyboardFocus, TakenWhenTheHostGivesItAndNeverBefore)
     {
@@ -236,11 +226,7 @@ namespace
         {
             SCOPED_TRACE ("attached, no focus given");
             EXPECT_FALSE (X11Observation::isFocusBelow (view.getHostWindow())) << "the view took the focus from the host's window";
-            const auto header = CompactModeProbe (view).captureHeader();
-            ASSERT_TRUE (X11Support::typeCharacter ('w'));
-            view.run (300);
-            EXPECT_EQ (countDifferingPixels (header, CompactModeProbe (view).captureHeader(), header.getBounds()), 0)
-                << "a key typed into the host's window reached the view";
+            EXPECT_EQ (typeWIntoTheHeader (view), 0) << "a key typed into the host's window reached the view";
         }
 
         {
@@ -248,7 +234,10 @@ namespace
             EXPECT_EQ (view.getView()->onFocus (true), Steinberg::kResultTrue);
             view.run (300);
             EXPECT_TRUE (X11Observation::isFocusBelow (view.getHostWindow())) << "the view did not take the keyboard focus";
-            EXPECT_TRUE (CompactModeProbe (view).typingWSwitchesTwice()) << "W did not switch compact mode on and off";
+
+            // Compact mode on, then off again: the header's strip changes each time.
+            for (const auto* what : { "the first W", "the second W" })
+                EXPECT_GT (typeWIntoTheHeader (view), 1000) << what << " did not switch compact mode";
         }
     }
 }

@@ -45,6 +45,19 @@ WindowManager::WindowManager()
     XSync (display, False);
     XCloseDisplay (display);
 
+    // A busy virtual server refuses a connection now and then, and the window manager ends at
+    // once when it cannot connect: it is given a few tries.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        error.clear();
+
+        if (start())
+            return;
+    }
+}
+
+bool WindowManager::start()
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -59,26 +72,30 @@ WindowManager::WindowManager()
     {
         process = -1;
         error = juce::String ("cannot start ") + program + " (apt-get install --no-install-recommends openbox)";
-        return;
+        return false;
     }
 
     for (int waited = 0; waited < 5000 && ! managesTheScreen(); waited += 20)
     {
-        if (::waitpid (process, nullptr, WNOHANG) == process)
+        int status = 0;
+
+        if (::waitpid (process, &status, WNOHANG) == process)
         {
             process = -1;
-            error = juce::String (program) + " ended at once (another window manager on this display?)";
-            return;
+            error = juce::String (program) + " ended at once (exit status " + juce::String (WIFEXITED (status) ? WEXITSTATUS (status) : -1)
+                  + "; another window manager on this display?)";
+            return false;
         }
 
         juce::Thread::sleep (20);
     }
 
-    if (! managesTheScreen())
-    {
-        error = juce::String (program) + " did not take over the screen within 5 s";
-        stop();
-    }
+    if (managesTheScreen())
+        return true;
+
+    error = juce::String (program) + " did not take over the screen within 5 s";
+    stop();
+    return false;
 }
 
 WindowManager::~WindowManager()

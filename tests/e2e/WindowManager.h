@@ -22,6 +22,8 @@ public:
     static bool isInstalled();
 
 private:
+    /** Starts the program and waits until it manages the screen; false when it did not. */
+    bool start();
     bool managesTheScreen() const;
     void stop();
 

@@ -191,23 +191,38 @@ namespace X11Observation
         return nullptr;
     }
 
+    namespace
+    {
+        enum class FocusPlace { elsewhere, onTheWindow, below };
+
+        FocusPlace findFocus (void* window)
+        {
+            const Connection connection;
+
+            if (connection.display == nullptr || window == nullptr)
+                return FocusPlace::elsewhere;
+
+            ::Window focus = 0;
+            int revertTo = 0;
+            XGetInputFocus (connection.display, &focus, &revertTo);
+
+            if (focus == toWindow (window))
+                return FocusPlace::onTheWindow;
+
+            std::set<::Window> below;
+            addWindowAndDescendants (connection.display, toWindow (window), below);
+            return below.count (focus) != 0 ? FocusPlace::below : FocusPlace::elsewhere;
+        }
+    }
+
     bool isFocusBelow (void* window)
     {
-        const Connection connection;
+        return findFocus (window) == FocusPlace::below;
+    }
 
-        if (connection.display == nullptr || window == nullptr)
-            return false;
-
-        ::Window focus = 0;
-        int revertTo = 0;
-        XGetInputFocus (connection.display, &focus, &revertTo);
-
-        if (focus == toWindow (window))
-            return false;
-
-        std::set<::Window> below;
-        addWindowAndDescendants (connection.display, toWindow (window), below);
-        return below.count (focus) != 0;
+    bool isFocusWithin (void* window)
+    {
+        return findFocus (window) != FocusPlace::elsewhere;
     }
 
     WindowFrame::WindowFrame (void* window, juce::Rectangle<int> windowArea)

@@ -42,6 +42,9 @@ namespace X11Observation
     /** Whether the keyboard focus is on a window below this one (not on the window itself). */
     bool isFocusBelow (void* window);
 
+    /** Whether the keyboard focus is on the window or on a window below it. */
+    bool isFocusWithin (void* window);
+
     /** A frame around a top-level window, as a window manager puts one around each window it
         manages, made on a connection of its own (the frame lives as long as that connection):
         the window is put into it and the frame is shown. */
