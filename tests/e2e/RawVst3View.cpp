@@ -1,6 +1,7 @@
 #include "RawVst3View.h"
 #include "host/X11Support.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <vector>
 
@@ -9,8 +10,7 @@
 using namespace Steinberg;
 
 /** The host's side of the view: its window, its frame (IPlugFrame) and its run loop. */
-struct RawVst3View::Frame final : public IPlugFrame,
-                                  public Linux::IRunLoop
+struct RawVst3View::Frame final : public RawVst3Host::FrameBase
 {
     Frame() : display (X11Support::openDisplay()) {}
 
@@ -36,21 +36,6 @@ struct RawVst3View::Frame final : public IPlugFrame,
         XSync (display, False);
         return window != 0;
     }
-
-    tresult PLUGIN_API queryInterface (const TUID interfaceID, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (interfaceID, IPlugFrame_iid) || FUnknownPrivate::iidEqual (interfaceID, FUnknown_iid))
-            *object = static_cast<IPlugFrame*> (this);
-        else if (FUnknownPrivate::iidEqual (interfaceID, Linux::IRunLoop_iid))
-            *object = static_cast<Linux::IRunLoop*> (this);
-        else
-            *object = nullptr;
-
-        return *object != nullptr ? kResultOk : kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override     { return 1; }
-    uint32 PLUGIN_API release() override    { return 1; }
 
     tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* size) override
     {
