@@ -56,7 +56,8 @@
 #   to the view (Ardour on Linux) calls onFocus (true) when its plug-in window gets a key while
 #   the view has none, and handles that key itself: the plug-in's keys did nothing until the
 #   user clicked into the view. The editor now takes the keyboard focus there (the X input
-#   focus goes to the plug-in's window), and the next keys reach it. Keys that a host offers
+#   focus goes to the plug-in's window), and the next keys reach it; while a modal window of
+#   the editor is open, that window takes the focus instead. Keys that a host offers
 #   through onKeyDown and onKeyUp stay refused, as in JUCE: the host keeps them.
 
 # Replaces the one occurrence of `statement` in the text held by the variable `textVar`;
@@ -203,8 +204,10 @@ function(qvextrel_use_patched_vst3_wrapper)
     qvextrel_replace_statement(text "${file}"
         "        tresult PLUGIN_API onSize (ViewRect* newSize) override\n" "
         // The host gives the view the keyboard focus: the editor takes it, unless it or one of
-        // its children has it already, so that the next keys reach it without a click. Nothing
-        // else takes the focus for the plug-in: not attaching, not restoring a state.
+        // its children has it already, so that the next keys reach it without a click. While a
+        // modal window of the editor's is open (the Save Preset window, a menu), that window
+        // takes it, as when the user clicks into the blocked editor. Nothing else takes the
+        // focus for the plug-in: not attaching, not restoring a state.
         tresult PLUGIN_API onFocus (TBool state) override
         {
             ${viewTrap}
@@ -223,7 +226,9 @@ function(qvextrel_use_patched_vst3_wrapper)
 
             auto* peer = editor->getPeer();
 
-            if (! editor->hasKeyboardFocus (true) || (peer != nullptr && ! peer->isFocused()))
+            if (editor->isCurrentlyBlockedByAnotherModalComponent())
+                ModalComponentManager::getInstance()->bringModalComponentsToFront (true);
+            else if (! editor->hasKeyboardFocus (true) || (peer != nullptr && ! peer->isFocused()))
                 editor->grabKeyboardFocus();
 
             return kResultTrue;

@@ -11,6 +11,7 @@
 #include "host/EditorSession.h"
 #include "host/X11Support.h"
 
+#include <functional>
 #include <map>
 
 namespace
@@ -74,60 +75,73 @@ namespace
         return rows;
     }
 
-    /** The open window in a host whose loop runs between the steps of a hand. */
-    struct PresetWindowSteps
+    /** Runs the host's loop for about this many milliseconds. */
+    using RunHost = std::function<void (int)>;
+
+    void* findSavePresetWindow()
     {
-        explicit PresetWindowSteps (HostedPlugin& plugin) : session (plugin.getInstance()) {}
+        return X11Observation::findShownWindowNamed ("Save Preset");
+    }
 
-        /** Opens the preset menu and picks "Save Preset..." (the menu's last item but one), as a
-            hand does; returns the window that opened, or null. */
-        void* openSavePresetWindow()
+    /** Opens the preset menu of the plug-in's window (in the host's window) and picks "Save
+        Preset..." (the menu's last item but one), as a hand does; returns the window that
+        opened, or null. */
+    void* openSavePresetWindow (void* hostWindow, const RunHost& run)
+    {
+        if (! X11Support::clickAt (hostWindow, presetPillX, headerY))
+            return nullptr;
+
+        run (400);
+        auto* menu = X11Observation::findTopmostWindowOtherThan (hostWindow);
+
+        if (menu == nullptr)
         {
-            if (! X11Support::clickAt (session.getNativeWindowHandle(), presetPillX, headerY))
-                return nullptr;
-
-            session.run (400);
-            auto* menu = X11Observation::findTopmostWindowOtherThan (session.getNativeWindowHandle());
-
-            if (menu == nullptr)
-            {
-                ADD_FAILURE() << "the preset pill opened no menu";
-                return nullptr;
-            }
-
-            const auto rows = findInkedRows (X11Support::captureWindow (menu));
-
-            if (rows.size() < 4)
-            {
-                ADD_FAILURE() << "the preset menu shows " << rows.size() << " rows, not its items";
-                return nullptr;
-            }
-
-            const auto saveRow = rows[rows.size() - 2];
-
-            if (! X11Support::clickAt (menu, X11Observation::getSize (menu).getWidth() / 2, (saveRow.getStart() + saveRow.getEnd()) / 2))
-                return nullptr;
-
-            session.run (600);
-            return findSavePresetWindow();
+            ADD_FAILURE() << "the preset pill opened no menu";
+            return nullptr;
         }
 
-        static void* findSavePresetWindow()
+        const auto rows = findInkedRows (X11Support::captureWindow (menu));
+
+        if (rows.size() < 4)
         {
-            return X11Observation::findShownWindowNamed ("Save Preset");
+            ADD_FAILURE() << "the preset menu shows " << rows.size() << " rows, not its items";
+            return nullptr;
         }
 
-        void type (const juce::String& keys)
+        const auto saveRow = rows[rows.size() - 2];
+
+        if (! X11Support::clickAt (menu, X11Observation::getSize (menu).getWidth() / 2, (saveRow.getStart() + saveRow.getEnd()) / 2))
+            return nullptr;
+
+        run (600);
+        return findSavePresetWindow();
+    }
+
+    /** Types the name and the finishing key as a user does, once the window shows (a window
+        manager frames and maps it first): by then it must have the input focus. */
+    void typeIntoSavePresetWindow (void* window, const char* name, const char* finishingKey, const RunHost& run)
+    {
+        for (int waited = 0; waited < 2000 && ! X11Observation::isFocusWithin (window); waited += 20)
+            run (20);
+
+        ASSERT_TRUE (X11Observation::isFocusWithin (window)) << "the window did not get the input focus within 2 s";
+
+        for (auto* key = name; *key != 0; ++key)
         {
-            for (auto key : keys)
-            {
-                ASSERT_TRUE (X11Support::typeCharacter (static_cast<char> (key)));
-                session.run (50);
-            }
+            ASSERT_TRUE (X11Support::typeCharacter (*key));
+            run (50);
         }
 
-        EditorSession session;
-    };
+        ASSERT_TRUE (X11Support::typeKey (finishingKey));
+        run (500);
+    }
+
+    void expectSaved (const char* name, bool saved)
+    {
+        EXPECT_EQ (presetFile (name).existsAsFile(), saved)
+            << "typed \"" << name << "\"; the preset folder holds:\n"
+            << describeTree (presetFile (name).getParentDirectory()).joinIntoString ("\n");
+    }
 
     struct SavePresetCase
     {
@@ -161,32 +175,21 @@ namespace
 
         const auto plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
-        PresetWindowSteps steps (*plugin);
-        ASSERT_TRUE (steps.session.isOpen()) << steps.session.getError();
-        ASSERT_EQ (steps.session.getEditor()->getBounds(), juce::Rectangle<int> (1100, 600));
-        steps.session.run (500);
+        EditorSession session (plugin->getInstance());
+        ASSERT_TRUE (session.isOpen()) << session.getError();
+        ASSERT_EQ (session.getEditor()->getBounds(), juce::Rectangle<int> (1100, 600));
+        const RunHost run = [&] (int milliseconds) { session.run (milliseconds); };
+        run (500);
 
         for (const auto& c : savePresetCases)
         {
             SCOPED_TRACE (c.what);
-            auto* window = steps.openSavePresetWindow();
+            auto* window = openSavePresetWindow (session.getNativeWindowHandle(), run);
             ASSERT_NE (window, nullptr) << "\"Save Preset...\" opened no window";
 
-            // The user types once the window shows (the window manager frames and maps it
-            // first): by then it has the input focus.
-            for (int waited = 0; waited < 2000 && ! X11Observation::isFocusWithin (window); waited += 20)
-                steps.session.run (20);
-
-            ASSERT_TRUE (X11Observation::isFocusWithin (window)) << "the window did not get the input focus within 2 s";
-
-            steps.type (c.typed);
-            ASSERT_TRUE (X11Support::typeKey (c.finishingKey));
-            steps.session.run (500);
-
-            EXPECT_EQ (PresetWindowSteps::findSavePresetWindow(), nullptr) << "the window is still open after " << c.finishingKey;
-            EXPECT_EQ (presetFile (c.typed).existsAsFile(), c.saves)
-                << "typed \"" << c.typed << "\" and " << c.finishingKey << "; the preset folder holds:\n"
-                << describeTree (presetFile (c.typed).getParentDirectory()).joinIntoString ("\n");
+            typeIntoSavePresetWindow (window, c.typed, c.finishingKey, run);
+            EXPECT_EQ (findSavePresetWindow(), nullptr) << "the window is still open after " << c.finishingKey;
+            expectSaved (c.typed, c.saves);
         }
     }
 
@@ -238,6 +241,26 @@ namespace
             // Compact mode on, then off again: the header's strip changes each time.
             for (const auto* what : { "the first W", "the second W" })
                 EXPECT_GT (typeWIntoTheHeader (view), 1000) << what << " did not switch compact mode";
+        }
+
+        {
+            // The user opened the Save Preset window and went back to the DAW's window, where a
+            // key makes the host give the view the focus: the open window takes it.
+            SCOPED_TRACE ("the host gives the view the focus while its Save Preset window is open");
+            const RunHost run = [&] (int milliseconds) { view.run (milliseconds); };
+            presetFile ("delta").deleteFile();
+            auto* window = openSavePresetWindow (view.getHostWindow(), run);
+            ASSERT_NE (window, nullptr) << "\"Save Preset...\" opened no window";
+
+            view.focusHostWindow();
+            run (300);
+            ASSERT_FALSE (X11Observation::isFocusWithin (window));
+            EXPECT_EQ (view.getView()->onFocus (true), Steinberg::kResultTrue);
+            run (300);
+            EXPECT_TRUE (X11Observation::isFocusWithin (window)) << "the Save Preset window did not take the focus";
+
+            typeIntoSavePresetWindow (window, "delta", "Return", run);
+            expectSaved ("delta", true);
         }
     }
 }
