@@ -15,7 +15,7 @@ itself, and a summary line last. Only ctypes and the X libraries (XInput.py): no
 import sys
 import time
 
-from XInput import keycode, open_display, shown_top_windows, x11, xtst
+from XInput import click_like_a_hand, keycode, open_display, shown_top_windows, x11, xtst
 
 
 def main():
@@ -38,15 +38,7 @@ def main():
             sync()
             time.sleep(0.3)
         before = shown_top_windows(display, root)
-        xtst.XTestFakeMotionEvent(display, -1, x + n % 3 - 1, y, 0)
-        sync()
-        time.sleep(0.15)
-        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-        sync()
-        time.sleep(0.09)
-        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-        sync()
-        released = time.monotonic()
+        released = click_like_a_hand(display, x + n % 3 - 1, y)
         menu = None
         while time.monotonic() - released < 3.0:
             new = shown_top_windows(display, root) - before

@@ -14,7 +14,7 @@ import os
 import sys
 import time
 
-from XInput import Window, XTextProperty, XWindowAttributes, capture, keycode, open_display, shown_top_windows, x11, xtst
+from XInput import Window, XTextProperty, XWindowAttributes, capture, click_like_a_hand, keycode, open_display, shown_top_windows, x11, xtst
 
 
 def inked_rows(display, window):
@@ -58,16 +58,6 @@ def main():
     def sync():
         x11.XSync(display, 0)
 
-    def click(x, y):
-        xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
-        sync()
-        time.sleep(0.15)
-        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-        sync()
-        time.sleep(0.09)
-        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-        sync()
-
     def key(name):
         code = keycode(display, name)
         xtst.XTestFakeKeyEvent(display, code, 1, 0)
@@ -79,7 +69,7 @@ def main():
     for n in range(1, count + 1):
         name = "typed" + "abcdefghijklmnopqrstuvwxyz"[(n - 1) % 26] * (1 + (n - 1) // 26)
         before = shown_top_windows(display, root)
-        click(pill_x, pill_y)
+        click_like_a_hand(display, pill_x, pill_y)
         time.sleep(1.0)
         new = shown_top_windows(display, root) - before
         if not new:
@@ -96,7 +86,7 @@ def main():
         attributes = XWindowAttributes()
         x11.XGetWindowAttributes(display, menu, ctypes.byref(attributes))
         row = rows[-2]
-        click(mx.value + attributes.width // 2, my.value + (row[0] + row[1]) // 2)
+        click_like_a_hand(display, mx.value + attributes.width // 2, my.value + (row[0] + row[1]) // 2)
         time.sleep(1.5)
         has_focus = focus_name(display) == "Save Preset"
         focused += has_focus

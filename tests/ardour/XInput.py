@@ -4,6 +4,7 @@ top-level windows, a window's pixels, and an error handler that ignores errors (
 between a listing and a question about it; Xlib's own handler would end the script)."""
 import ctypes
 import ctypes.util
+import time
 
 x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
 xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
@@ -106,3 +107,17 @@ def capture(display, window, x, y, width, height):
     x11.XFree(image.contents.data)
     x11.XFree(image)
     return pixels, stride
+
+
+def click_like_a_hand(display, x, y):
+    """Moves the pointer to (x, y) on the screen, pauses 150 ms, presses the left button, holds it
+    90 ms and releases it; returns when the release was sent (time.monotonic())."""
+    xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+    x11.XSync(display, 0)
+    time.sleep(0.15)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    x11.XSync(display, 0)
+    time.sleep(0.09)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XSync(display, 0)
+    return time.monotonic()
