@@ -1,9 +1,9 @@
 // Keys typed at once, without a click, where the user expects them, through the built bundle:
 // the Save Preset window opened from the preset menu takes the keyboard in its name field under
 // a window manager, as in a DAW; and the view that the host gives the focus (IPlugView::onFocus,
-// as Ardour does when its plug-in window gets a key) takes the next keys, while a view that
-// nobody gave the focus takes none. Needs an X display with XTEST (Xvfb has it); the Save
-// Preset window also needs openbox.
+// as Ardour does when its plug-in window gets a key) takes the next keys, or its open Save Preset
+// window does, while a view that nobody gave the focus takes none. Needs an X display with XTEST
+// (Xvfb has it); the test under a window manager also needs openbox.
 #include "HostedEditorSupport.h"
 #include "RawVst3View.h"
 #include "WindowManager.h"
