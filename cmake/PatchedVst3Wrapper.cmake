@@ -51,6 +51,14 @@
 #   Before the run loop's callback returns to the host, whatever descriptor it served, the
 #   events that Xlib holds are handled through JUCE's own handler of the connection (JUCE's
 #   standalone loop checks Xlib's queue before it waits, too): same thread, same calls.
+#
+# - Focus given by the host: the wrapper ignores IPlugView::onFocus. A host that forwards no keys
+#   to the view (Ardour on Linux) calls onFocus (true) when its plug-in window gets a key while
+#   the view has none, and handles that key itself: the plug-in's keys did nothing until the
+#   user clicked into the view. The editor now takes the keyboard focus there (the X input
+#   focus goes to the plug-in's window), and the next keys reach it; while a modal window of
+#   the editor is open, that window takes the focus instead. Keys that a host offers
+#   through onKeyDown and onKeyUp stay refused, as in JUCE: the host keeps them.
 
 # Replaces the one occurrence of `statement` in the text held by the variable `textVar`;
 # stops configuring when the statement is missing or found more than once.
@@ -192,6 +200,41 @@ function(qvextrel_use_patched_vst3_wrapper)
             "tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override")
         qvextrel_insert_at_start_of(text "${file}" "        ${signature}" "        " "${viewTrap}" "${purpose}")
     endforeach()
+
+    qvextrel_replace_statement(text "${file}"
+        "        tresult PLUGIN_API onSize (ViewRect* newSize) override\n" "
+        // The host gives the view the keyboard focus: the editor takes it, unless it or one of
+        // its children has it already, so that the next keys reach it without a click. While a
+        // modal window of the editor's is open (the Save Preset window, a menu), that window
+        // takes it, as when the user clicks into the blocked editor. Nothing else takes the
+        // focus for the plug-in: not attaching, not restoring a state.
+        tresult PLUGIN_API onFocus (TBool state) override
+        {
+            ${viewTrap}
+
+            if (! state)
+                return kResultFalse;
+
+           #if JUCE_LINUX || JUCE_BSD
+            const MessageManagerLock mmLock;
+           #endif
+
+            auto* editor = component != nullptr ? component->pluginEditor.get() : nullptr;
+
+            if (editor == nullptr)
+                return kResultFalse;
+
+            auto* peer = editor->getPeer();
+
+            if (editor->isCurrentlyBlockedByAnotherModalComponent())
+                ModalComponentManager::getInstance()->bringModalComponentsToFront (true);
+            else if (! editor->hasKeyboardFocus (true) || (peer != nullptr && ! peer->isFocused()))
+                editor->grabKeyboardFocus();
+
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API onSize (ViewRect* newSize) override\n" "the view ignores the focus that the host gives it")
 
     # file(READ) drops the carriage returns of JUCE's CRLF lines: the patched wrapper has LF
     # line ends, which changes nothing for the compiler.

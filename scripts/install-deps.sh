@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfontconfig1-dev
     libxtst-dev libexpat1-dev nlohmann-json3-dev
-    xvfb xauth fonts-jetbrains-mono locales
+    xvfb xauth openbox fonts-jetbrains-mono locales
 )
 
 missing=()

@@ -3,6 +3,39 @@
 #include "SettingsStore.h"
 #include "views/ThemePalette.h"
 
+namespace
+{
+    /** Gives the window it listens to the keyboard focus whenever the window is brought to the
+        front (also when the X server maps it), unless the window has the focus already; goes
+        with the window. A window takes the focus on entering its modal state, but under a
+        window manager it is not mapped yet then, and the X server cannot focus it; the window
+        manager may not give it the focus either (openbox keeps it where the user clicked in
+        the last half second, and JUCE gives its windows no user time to tell otherwise). */
+    class KeyboardFocusWhenShown final : public juce::ComponentListener
+    {
+    public:
+        static void attachTo (juce::Component& window)
+        {
+            window.addComponentListener (new KeyboardFocusWhenShown());
+        }
+
+        void componentBroughtToFront (juce::Component& window) override
+        {
+            if (window.isShowing() && ! window.hasKeyboardFocus (true))
+                window.grabKeyboardFocus();
+        }
+
+        void componentBeingDeleted (juce::Component& window) override
+        {
+            window.removeComponentListener (this);
+            delete this;
+        }
+
+    private:
+        KeyboardFocusWhenShown() = default;
+    };
+}
+
 //==============================================================================
 void qVextrelAudioProcessorEditor::togglePreferencePanel()
 {
@@ -70,6 +103,15 @@ void qVextrelAudioProcessorEditor::showSavePresetDialog()
     window->addTextEditor ("name", currentName == "Init" ? juce::String() : currentName, {}, false);
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // JUCE gives an alert window's buttons the first place in its focus order and its text
+    // fields none, so the window's keyboard focus went to "Save" and a name typed at once went
+    // nowhere. Placed with the buttons, the field comes first, being above them: it takes the
+    // focus with its text selected, Return still saves and Escape still cancels.
+    if (auto* nameField = window->getTextEditor ("name"))
+        nameField->setExplicitFocusOrder (1);
+
+    KeyboardFocusWhenShown::attachTo (*window);
 
     // The window may outlive the editor (the host can close it meanwhile): the handler reaches
     // the editor only through a safe pointer, and the modal manager deletes the window once.

@@ -11,81 +11,19 @@ With AWAY_X AWAY_Y, each click is made after a plain click there (into a window 
 which then has the keyboard focus) and a pause of 300 ms.
 
 Prints a line per click that was late (over 100 ms), missed (none within 3 s) or closed by
-itself, and a summary line last. Only ctypes and the X libraries: nothing to install."""
-import ctypes
-import ctypes.util
+itself, and a summary line last. Only ctypes and the X libraries (XInput.py): nothing to install."""
 import sys
 import time
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-
-Window = ctypes.c_ulong
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = Window
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
-                           ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
-x11.XFree.argtypes = [ctypes.c_void_p]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-
-
-
-class XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
-                ("root", Window), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
-                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
-                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
-                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
-                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
-
-
-x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
-IS_VIEWABLE = 2
-
-
-def shown_top_windows(display, root):
-    root_ret, parent, count = Window(), Window(), ctypes.c_uint()
-    children = ctypes.POINTER(Window)()
-    if not x11.XQueryTree(display, root, ctypes.byref(root_ret), ctypes.byref(parent),
-                          ctypes.byref(children), ctypes.byref(count)):
-        return set()
-    shown = set()
-    attributes = XWindowAttributes()
-    for i in range(count.value):
-        if x11.XGetWindowAttributes(display, children[i], ctypes.byref(attributes)) \
-                and attributes.map_state == IS_VIEWABLE:
-            shown.add(children[i])
-    if children:
-        x11.XFree(children)
-    return shown
-
-
-# A window may go between the listing and the question about it: its error is ignored (Xlib's
-# own handler would end the script).
-ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
-x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+from XInput import click_like_a_hand, keycode, open_display, shown_top_windows, x11, xtst
 
 
 def main():
-    x11.XSetErrorHandler(ctypes.cast(ERROR_HANDLER, ctypes.c_void_p))
     x, y, clicks = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
     away = (int(sys.argv[4]), int(sys.argv[5])) if len(sys.argv) > 5 else None
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("no display")
+    display = open_display()
     root = x11.XDefaultRootWindow(display)
-    escape = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b"Escape"))
+    escape = keycode(display, "Escape")
 
     def sync():
         x11.XSync(display, 0)
@@ -100,15 +38,7 @@ def main():
             sync()
             time.sleep(0.3)
         before = shown_top_windows(display, root)
-        xtst.XTestFakeMotionEvent(display, -1, x + n % 3 - 1, y, 0)
-        sync()
-        time.sleep(0.15)
-        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-        sync()
-        time.sleep(0.09)
-        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-        sync()
-        released = time.monotonic()
+        released = click_like_a_hand(display, x + n % 3 - 1, y)
         menu = None
         while time.monotonic() - released < 3.0:
             new = shown_top_windows(display, root) - before

@@ -56,26 +56,10 @@ namespace
         view. The view's last call to the host, as it closes, is the one that takes its file
         descriptors off the run loop, inside the plug-in's trap: there the host may begin a trap
         of its own, which it ends once the view's call has returned. */
-    class HostFrame final : public IPlugFrame,
-                            public Linux::IRunLoop
+    class HostFrame final : public RawVst3Host::FrameBase
     {
     public:
         explicit HostFrame (bool trapsAroundTheLastCall) : trapping (trapsAroundTheLastCall) {}
-
-        tresult PLUGIN_API queryInterface (const TUID interfaceID, void** object) override
-        {
-            if (FUnknownPrivate::iidEqual (interfaceID, IPlugFrame_iid) || FUnknownPrivate::iidEqual (interfaceID, FUnknown_iid))
-                *object = static_cast<IPlugFrame*> (this);
-            else if (FUnknownPrivate::iidEqual (interfaceID, Linux::IRunLoop_iid))
-                *object = static_cast<Linux::IRunLoop*> (this);
-            else
-                *object = nullptr;
-
-            return *object != nullptr ? kResultOk : kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override     { return 1; }
-        uint32 PLUGIN_API release() override    { return 1; }
 
         tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override    { return kResultTrue; }
 

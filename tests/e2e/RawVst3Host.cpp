@@ -127,6 +127,19 @@ void RawVst3Host::unload()
 }
 
 //==============================================================================
+tresult PLUGIN_API RawVst3Host::FrameBase::queryInterface (const TUID interfaceID, void** object)
+{
+    if (FUnknownPrivate::iidEqual (interfaceID, IPlugFrame_iid) || FUnknownPrivate::iidEqual (interfaceID, FUnknown_iid))
+        *object = static_cast<IPlugFrame*> (this);
+    else if (FUnknownPrivate::iidEqual (interfaceID, Linux::IRunLoop_iid))
+        *object = static_cast<Linux::IRunLoop*> (this);
+    else
+        *object = nullptr;
+
+    return *object != nullptr ? kResultOk : kNoInterface;
+}
+
+//==============================================================================
 tresult PLUGIN_API RawVst3Host::MemoryStream::queryInterface (const TUID interfaceID, void** object)
 {
     if (FUnknownPrivate::iidEqual (interfaceID, IBStream_iid) || FUnknownPrivate::iidEqual (interfaceID, FUnknown_iid))

@@ -55,6 +55,18 @@ public:
         size_t position = 0;
     };
 
+    /** The two interfaces of a host's frame around a view on Linux (IPlugFrame, and the host's
+        run loop that the view asks it for), with the plumbing of an object that the host keeps
+        for as long as the view: never counted. Derived frames implement the calls. */
+    class FrameBase : public Steinberg::IPlugFrame,
+                      public Steinberg::Linux::IRunLoop
+    {
+    public:
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceID, void** object) override;
+        Steinberg::uint32 PLUGIN_API addRef() override      { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override     { return 1; }
+    };
+
 private:
     void unload();
 

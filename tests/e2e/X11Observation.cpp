@@ -31,6 +31,28 @@ namespace X11Observation
             JUCE_DECLARE_NON_COPYABLE (Connection)
         };
 
+        /** The window's ancestor that is a child of the root window (the window itself when
+            it is one; under a window manager, the frame around it). */
+        ::Window findTopLevelOf (::Display* display, ::Window window)
+        {
+            for (;;)
+            {
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned int numChildren = 0;
+
+                if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+                    return window;
+
+                if (children != nullptr)
+                    XFree (children);
+
+                if (parent == root || parent == 0)
+                    return window;
+
+                window = parent;
+            }
+        }
+
         void addWindowAndDescendants (::Display* display, ::Window window, std::set<::Window>& windows)
         {
             windows.insert (window);
@@ -117,15 +139,18 @@ namespace X11Observation
             return nullptr;
 
         void* found = nullptr;
+        const auto own = window != nullptr ? findTopLevelOf (connection.display, toWindow (window)) : 0;
 
         // The server lists the children from the bottom of the stack to its top.
         for (auto i = static_cast<int> (numChildren); --i >= 0 && found == nullptr;)
         {
             XWindowAttributes attributes {};
 
-            if (children[i] != toWindow (window)
+            // A window manager keeps small windows of its own mapped off the screen.
+            if (children[i] != own
                 && XGetWindowAttributes (connection.display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable)
+                && attributes.map_state == IsViewable
+                && attributes.x + attributes.width > 0 && attributes.y + attributes.height > 0)
                 found = reinterpret_cast<void*> (static_cast<juce::pointer_sized_uint> (children[i]));
         }
 
@@ -135,23 +160,69 @@ namespace X11Observation
         return found;
     }
 
-    bool isFocusBelow (void* window)
+    void* findShownWindowNamed (const juce::String& name)
     {
         const Connection connection;
 
-        if (connection.display == nullptr || window == nullptr)
-            return false;
+        if (connection.display == nullptr)
+            return nullptr;
 
-        ::Window focus = 0;
-        int revertTo = 0;
-        XGetInputFocus (connection.display, &focus, &revertTo);
+        std::set<::Window> windows;
+        addWindowAndDescendants (connection.display, DefaultRootWindow (connection.display), windows);
 
-        if (focus == toWindow (window))
-            return false;
+        for (const auto window : windows)
+        {
+            // Whatever the name's encoding (JUCE writes UTF-8), its bytes.
+            XTextProperty windowName {};
+            XWindowAttributes attributes {};
+            const auto matches = XGetWMName (connection.display, window, &windowName) != 0 && windowName.value != nullptr
+                                 && windowName.format == 8
+                                 && name == juce::String::fromUTF8 (reinterpret_cast<const char*> (windowName.value), static_cast<int> (windowName.nitems))
+                                 && XGetWindowAttributes (connection.display, window, &attributes) != 0
+                                 && attributes.map_state == IsViewable;
 
-        std::set<::Window> below;
-        addWindowAndDescendants (connection.display, toWindow (window), below);
-        return below.count (focus) != 0;
+            if (windowName.value != nullptr)
+                XFree (windowName.value);
+
+            if (matches)
+                return reinterpret_cast<void*> (static_cast<juce::pointer_sized_uint> (window));
+        }
+
+        return nullptr;
+    }
+
+    namespace
+    {
+        enum class FocusPlace { elsewhere, onTheWindow, below };
+
+        FocusPlace findFocus (void* window)
+        {
+            const Connection connection;
+
+            if (connection.display == nullptr || window == nullptr)
+                return FocusPlace::elsewhere;
+
+            ::Window focus = 0;
+            int revertTo = 0;
+            XGetInputFocus (connection.display, &focus, &revertTo);
+
+            if (focus == toWindow (window))
+                return FocusPlace::onTheWindow;
+
+            std::set<::Window> below;
+            addWindowAndDescendants (connection.display, toWindow (window), below);
+            return below.count (focus) != 0 ? FocusPlace::below : FocusPlace::elsewhere;
+        }
+    }
+
+    bool isFocusBelow (void* window)
+    {
+        return findFocus (window) == FocusPlace::below;
+    }
+
+    bool isFocusWithin (void* window)
+    {
+        return findFocus (window) != FocusPlace::elsewhere;
     }
 
     WindowFrame::WindowFrame (void* window, juce::Rectangle<int> windowArea)

@@ -27,15 +27,23 @@ namespace X11Observation
     /** Records the state on the window, replacing what was there. */
     bool setManagedState (void* window, ManagedState state);
 
-    /** The topmost mapped top-level window other than this one (a pop-up menu that has just
-        opened over it); null when there is none. */
+    /** The topmost mapped top-level window other than this one or the window manager's
+        frame around it (a pop-up menu or a dialog that has just opened over it); null when
+        there is none. Under a window manager, a managed window is found as its frame. */
     void* findTopmostWindowOtherThan (void* window);
+
+    /** A shown window with this title (a top-level window's name, as a window manager
+        shows it on the frame); null when there is none. */
+    void* findShownWindowNamed (const juce::String& name);
 
     /** The window's size; empty when the window cannot be read. */
     juce::Rectangle<int> getSize (void* window);
 
     /** Whether the keyboard focus is on a window below this one (not on the window itself). */
     bool isFocusBelow (void* window);
+
+    /** Whether the keyboard focus is on the window or on a window below it. */
+    bool isFocusWithin (void* window);
 
     /** A frame around a top-level window, as a window manager puts one around each window it
         manages, made on a connection of its own (the frame lives as long as that connection):
