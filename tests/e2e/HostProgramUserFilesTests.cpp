@@ -42,6 +42,12 @@ namespace
         ASSERT_TRUE (pipe.getParentDirectory().createDirectory());
         ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
+        // Nor is a symbolic link in a loop, which the plug-in reads as no settings at all.
+        const auto loopHome = scratch.getFile ("loop-home");
+        const auto loop = loopHome.getChildFile (".config/KelmoAudio/qVextrel/qVextrel.settings");
+        ASSERT_TRUE (loop.getParentDirectory().createDirectory());
+        ASSERT_EQ (::symlink (loop.getFileName().toRawUTF8(), loop.getFullPathName().toRawUTF8()), 0);
+
         const juce::StringArray commands[] = {
             { "info", bundlePath() },
             { "process", bundlePath(), "--signal", "sine", "--seconds", "0.01", "--output", scratch.getFile ("out.wav").getFullPathName() },
@@ -51,17 +57,19 @@ namespace
 
         for (const auto& arguments : commands)
         {
-            for (const auto& homeFolder : { home, missingHome, pipeHome })
+            for (const auto& homeFolder : { home, missingHome, pipeHome, loopHome })
             {
                 SCOPED_TRACE (("HOME=" + homeFolder.getFileName() + " " + arguments.joinIntoString (" ")).toStdString());
                 const auto before = describeTree (home).joinIntoString ("\n");
                 const auto pipeHomeBefore = describeTree (pipeHome).joinIntoString ("\n");
+                const auto loopHomeBefore = describeTree (loopHome).joinIntoString ("\n");
 
                 const auto result = runHost (arguments, { "timeout", "60", "env", "HOME=" + homeFolder.getFullPathName() });
                 ASSERT_EQ (result.exitCode, 0) << result.output;
 
                 EXPECT_EQ (describeTree (home).joinIntoString ("\n"), before);
                 EXPECT_EQ (describeTree (pipeHome).joinIntoString ("\n"), pipeHomeBefore);
+                EXPECT_EQ (describeTree (loopHome).joinIntoString ("\n"), loopHomeBefore);
                 EXPECT_FALSE (missingHome.exists());
             }
         }

@@ -54,14 +54,17 @@ ScopedEditorSize::ScopedEditorSize (std::optional<juce::Rectangle<int>> size)
 
     if (! size.has_value())
     {
-        // Read as the plug-in reads it: a named pipe or a device (which the plug-in refuses
-        // unread, and whose reading could wait for ever) or a file over its size limit is not
-        // copied, so that the plug-in starts from its defaults, as it would with that file.
+        // Read as the plug-in reads it: a named pipe, a socket or a device (which the plug-in
+        // refuses unread, and whose reading could wait for ever), a symbolic link in a loop or a
+        // file over its size limit is not copied, so that the plug-in starts from its defaults,
+        // as it would with that file.
         juce::MemoryBlock settings;
         const auto status = OutsideFile::read (userSettings, SafeXml::maxFileBytes, settings);
+        const auto inALoop = status == OutsideFile::Status::unreadable
+                          && OutsideFile::classify (userSettings).kind == OutsideFile::Kind::linkLoop;
 
         if ((status == OutsideFile::Status::ok && ! copy.replaceWithData (settings.getData(), settings.getSize()))
-            || status == OutsideFile::Status::unreadable)
+            || (status == OutsideFile::Status::unreadable && ! inALoop))
             error = "cannot copy the settings file " + userSettings.getFullPathName() + " into the private home folder";
 
         return;
