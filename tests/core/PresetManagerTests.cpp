@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -501,6 +502,55 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
         EXPECT_TRUE (manager.isModified());
         EXPECT_TRUE (applied.empty());
     }
+}
+
+// Presets of a later version may hold elements and attributes this one does not know: they are
+// skipped, and the values it knows load. Their names once went into JUCE's process-wide pool of
+// names (a sorted array that each new name is inserted into, emptied at most every 30 s), so
+// that each preset of new names, within every limit, read slower than the one before: the last
+// of 1000 must read in about the time of the first (the bound is generous for a busy machine).
+TEST_F (PresetManagerTest, PresetsOfUnknownNamesLoadTheirKnownValuesEachInAboutTheTimeOfTheFirst)
+{
+    constexpr int numPresets = 1000, namesEach = 250, compared = 50;
+    std::vector<double> elapsed;
+
+    for (int preset = 0; preset < numPresets; ++preset)
+    {
+        const auto later = [preset] (const char* what)
+        {
+            juce::String names;
+
+            for (int i = 0; i < namesEach; ++i)
+                names << " " << what << preset << "_" << i << "=\"1\"";
+
+            return names;
+        };
+
+        const auto gain = -static_cast<float> (1 + preset % 20);
+        const auto entry = writePresetFile ("Later", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset" + later ("p") + ">"
+                                                     "<Parameters><PARAM id=\"gain\" value=\"" + juce::String (gain, 1) + "\"" + later ("g") + "/>"
+                                                     "<Later" + juce::String (preset) + later ("e") + "><PARAM id=\"gain\" value=\"-40.0\"/></Later"
+                                                     + juce::String (preset) + "></Parameters>"
+                                                     "<Display channelMode=\"2\"" + later ("d") + "/></Preset>\r\n");
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (manager.loadPreset (entry)) << preset;
+        elapsed.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+        ASSERT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), gain) << preset;
+        ASSERT_EQ (static_cast<int> (applied.back()[DisplayState::channelMode]), 2) << preset;
+    }
+
+    const auto mean = [&] (size_t from)
+    {
+        return std::accumulate (elapsed.begin() + static_cast<std::ptrdiff_t> (from),
+                                elapsed.begin() + static_cast<std::ptrdiff_t> (from + compared), 0.0) / compared;
+    };
+
+    const auto first = mean (0), last = mean (elapsed.size() - compared);
+    std::printf ("%d presets of unknown names: the first %d in %.2f ms each, the last %d in %.2f ms each\n",
+                 numPresets, compared, first, compared, last);
+    EXPECT_LT (last, 3.0 * first + 2.0);
 }
 
 TEST_F (PresetManagerTest, NonFiniteValuesInAPresetAreIgnored)

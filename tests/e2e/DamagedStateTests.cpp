@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -400,6 +401,64 @@ namespace
         return problems;
     }
 
+    /** 1000 states of the plug-in's own form, one after another, each within every limit of the
+        reader (1000 distinct names in all, 250 on an element, about 13 KB) and with names that
+        no other one uses, as states of later versions or of others may carry. Names of a
+        document went into JUCE's process-wide pool, a sorted array that a new name has to be
+        inserted into and that is emptied at most every 30 seconds: each state took longer to
+        read than the one before (300 such states: 2-10 ms for the first 50, 20-55 ms for the
+        last 50). Each must still load its Gain, and the last ones in about the time of the
+        first ones (the bound is generous for a busy machine). */
+    juce::String feedStatesOfDistinctNames (Session& session)
+    {
+        constexpr int numStates = 1000, elementsEach = 4, namesEach = 250, compared = 50;
+        std::vector<double> elapsed;
+
+        for (int state = 0; state < numStates; ++state)
+        {
+            juce::MemoryOutputStream text;
+            text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState version=\"1\"><Parameters>"
+                 << "<PARAM id=\"gain\" value=\"-20.0\"/></Parameters>";
+
+            for (int element = 0; element < elementsEach; ++element)
+            {
+                text << "<e" << state << "_" << element;
+
+                for (int name = 0; name < namesEach; ++name)
+                    text << " s" << state << "_" << element << "_" << name << "=\"\"";
+
+                text << "/>";
+            }
+
+            text << "</PluginState>";
+            const auto document = binaryXml (text);
+
+            session.moveParameters();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            session.load (document);
+            elapsed.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+            if (std::abs (session.host.getController()->getParamNormalized (*session.parameters.gain) - 0.75) < 1.0e-6)
+                return "state " + juce::String (state) + " of distinct names did not load its Gain";
+        }
+
+        const auto mean = [&] (size_t from)
+        {
+            return std::accumulate (elapsed.begin() + static_cast<std::ptrdiff_t> (from),
+                                    elapsed.begin() + static_cast<std::ptrdiff_t> (from + compared), 0.0) / compared;
+        };
+
+        const auto first = mean (0), last = mean (elapsed.size() - compared);
+        std::fprintf (stderr, "%d states of distinct names: the first %d in %.2f ms each, the last %d in %.2f ms each\n",
+                      numStates, compared, first, compared, last);
+
+        if (last > 3.0 * first + 2.0)
+            return "the last states of distinct names took " + juce::String (last, 2) + " ms each, the first "
+                   + juce::String (first, 2) + " ms\n";
+
+        return {};
+    }
+
     /** Runs in the child: saves the good state, feeds the damaged states, then moves both
         parameters and restores the good state. Exits with 0 when nothing went wrong and both
         values came back. */
@@ -473,5 +532,10 @@ namespace
     TEST (DamagedState, HostileDocumentsAreRefusedQuicklyAndAGoodStateStillLoads)
     {
         expectSurvivesAndRestores (feedHostileDocuments);
+    }
+
+    TEST (DamagedState, StatesOfDistinctNamesEachLoadInAboutTheTimeOfTheFirst)
+    {
+        expectSurvivesAndRestores (feedStatesOfDistinctNames);
     }
 }
