@@ -516,21 +516,19 @@ TEST_F (PresetManagerTest, PresetsOfUnknownNamesLoadTheirKnownValuesEachInAboutT
 
     for (int preset = 0; preset < numPresets; ++preset)
     {
+        // Each preset's names sort before those of the presets before it, so that each new name
+        // of the pool took a move of the whole pool.
         const auto later = [preset] (const char* what)
         {
-            juce::String names;
-
-            for (int i = 0; i < namesEach; ++i)
-                names << " " << what << preset << "_" << i << "=\"1\"";
-
-            return names;
+            juce::MemoryOutputStream names;
+            writeDistinctAttributeNames (names, namesEach, getDescendingNamePrefix (preset, numPresets) + what);
+            return names.toString();
         };
 
         const auto gain = -static_cast<float> (1 + preset % 20);
         const auto entry = writePresetFile ("Later", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset" + later ("p") + ">"
                                                      "<Parameters><PARAM id=\"gain\" value=\"" + juce::String (gain, 1) + "\"" + later ("g") + "/>"
-                                                     "<Later" + juce::String (preset) + later ("e") + "><PARAM id=\"gain\" value=\"-40.0\"/></Later"
-                                                     + juce::String (preset) + "></Parameters>"
+                                                     "<Later" + later ("e") + "><PARAM id=\"gain\" value=\"-40.0\"/></Later></Parameters>"
                                                      "<Display channelMode=\"2\"" + later ("d") + "/></Preset>\r\n");
 
         const auto start = juce::Time::getMillisecondCounterHiRes();

@@ -8,6 +8,7 @@
 // it into a block of exactly that size, where a read past the end finds no spare room to hide
 // in. The test is also built against the AddressSanitizer build of the bundle
 // (qvextrel_damaged_state_tests), which reports any such read however small.
+#include "ManyNames.h"
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -420,13 +421,14 @@ namespace
             text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState version=\"1\"><Parameters>"
                  << "<PARAM id=\"gain\" value=\"-20.0\"/></Parameters>";
 
+            // Each state's names sort before those of the states before it, so that each new
+            // name of the pool took a move of the whole pool.
+            const auto prefix = getDescendingNamePrefix (state, numStates);
+
             for (int element = 0; element < elementsEach; ++element)
             {
-                text << "<e" << state << "_" << element;
-
-                for (int name = 0; name < namesEach; ++name)
-                    text << " s" << state << "_" << element << "_" << name << "=\"\"";
-
+                text << "<" << prefix << "e" << element;
+                writeDistinctAttributeNames (text, namesEach, prefix + juce::String (element) + "_");
                 text << "/>";
             }
 
