@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -511,7 +510,8 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
 // of 1000 must read in about the time of the first (the bound is generous for a busy machine).
 TEST_F (PresetManagerTest, PresetsOfUnknownNamesLoadTheirKnownValuesEachInAboutTheTimeOfTheFirst)
 {
-    constexpr int numPresets = 1000, namesEach = 250, compared = 50;
+    constexpr int numPresets = 1000, namesEach = 250;
+    constexpr size_t compared = 50;
     std::vector<double> elapsed;
 
     for (int preset = 0; preset < numPresets; ++preset)
@@ -539,14 +539,8 @@ TEST_F (PresetManagerTest, PresetsOfUnknownNamesLoadTheirKnownValuesEachInAboutT
         ASSERT_EQ (static_cast<int> (applied.back()[DisplayState::channelMode]), 2) << preset;
     }
 
-    const auto mean = [&] (size_t from)
-    {
-        return std::accumulate (elapsed.begin() + static_cast<std::ptrdiff_t> (from),
-                                elapsed.begin() + static_cast<std::ptrdiff_t> (from + compared), 0.0) / compared;
-    };
-
-    const auto first = mean (0), last = mean (elapsed.size() - compared);
-    std::printf ("%d presets of unknown names: the first %d in %.2f ms each, the last %d in %.2f ms each\n",
+    const auto first = getMeanOf (elapsed, 0, compared), last = getMeanOf (elapsed, elapsed.size() - compared, compared);
+    std::printf ("%d presets of unknown names: the first %zu in %.2f ms each, the last %zu in %.2f ms each\n",
                  numPresets, compared, first, compared, last);
     EXPECT_LT (last, 3.0 * first + 2.0);
 }

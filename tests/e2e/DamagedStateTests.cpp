@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -412,27 +411,14 @@ namespace
         first ones (the bound is generous for a busy machine). */
     juce::String feedStatesOfDistinctNames (Session& session)
     {
-        constexpr int numStates = 1000, elementsEach = 4, namesEach = 250, compared = 50;
+        constexpr int numStates = 1000;
+        constexpr size_t compared = 50;
         std::vector<double> elapsed;
 
         for (int state = 0; state < numStates; ++state)
         {
             juce::MemoryOutputStream text;
-            text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState version=\"1\"><Parameters>"
-                 << "<PARAM id=\"gain\" value=\"-20.0\"/></Parameters>";
-
-            // Each state's names sort before those of the states before it, so that each new
-            // name of the pool took a move of the whole pool.
-            const auto prefix = getDescendingNamePrefix (state, numStates);
-
-            for (int element = 0; element < elementsEach; ++element)
-            {
-                text << "<" << prefix << "e" << element;
-                writeDistinctAttributeNames (text, namesEach, prefix + juce::String (element) + "_");
-                text << "/>";
-            }
-
-            text << "</PluginState>";
+            text << makeStateOfDistinctNames (state, numStates);
             const auto document = binaryXml (text);
 
             session.moveParameters();
@@ -444,14 +430,8 @@ namespace
                 return "state " + juce::String (state) + " of distinct names did not load its Gain";
         }
 
-        const auto mean = [&] (size_t from)
-        {
-            return std::accumulate (elapsed.begin() + static_cast<std::ptrdiff_t> (from),
-                                    elapsed.begin() + static_cast<std::ptrdiff_t> (from + compared), 0.0) / compared;
-        };
-
-        const auto first = mean (0), last = mean (elapsed.size() - compared);
-        std::fprintf (stderr, "%d states of distinct names: the first %d in %.2f ms each, the last %d in %.2f ms each\n",
+        const auto first = getMeanOf (elapsed, 0, compared), last = getMeanOf (elapsed, elapsed.size() - compared, compared);
+        std::fprintf (stderr, "%d states of distinct names: the first %zu in %.2f ms each, the last %zu in %.2f ms each\n",
                       numStates, compared, first, compared, last);
 
         if (last > 3.0 * first + 2.0)
