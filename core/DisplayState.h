@@ -18,4 +18,8 @@ namespace DisplayState
     inline const juce::Identifier vScale           { "vScale" };
     inline const juce::Identifier timeDivision     { "timeDivision" };
     inline const juce::Identifier spectralColoring { "spectralColoring" };
+
+    /** Every key above. */
+    inline const juce::Identifier keys[] { channelMode, fftOrder, curveDecay, slopeDb, overlapFactor,
+                                          viewMode, vScale, timeDivision, spectralColoring };
 }

@@ -45,6 +45,29 @@ namespace PluginState
 
             return p.isEmpty() && std::isfinite (static_cast<float> (text.getDoubleValue()));
         }
+
+        /** The names that save() writes: the parameter tree's, and those of the display
+            settings, which hold the editor's display state and, beside it, the spectrum
+            settings and the theme that the editor stores there (ui/SettingsStore). */
+        const SafeXml::Vocabulary& getStateVocabulary()
+        {
+            static const auto vocabulary = []
+            {
+                SafeXml::Vocabulary names;
+                names.elements = { "PluginState", parametersType.toString().toStdString(), "PARAM",
+                                   displaySettingsType.toString().toStdString(), DisplayState::type.toString().toStdString() };
+                names.attributes = { "version", "id", "value",
+                                     "minDb", "maxDb", "minFreq", "maxFreq", "midColour", "sideColour", "refMidColour",
+                                     "refSideColour", "smoothingMode", "uiTheme" };
+
+                for (const auto& key : DisplayState::keys)
+                    names.attributes.push_back (key.toString().toStdString());
+
+                return names;
+            }();
+
+            return vocabulary;
+        }
     }
 
     void save (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& displaySettings,
@@ -92,7 +115,9 @@ namespace PluginState
 
     std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     {
-        return SafeXml::parseBinary (data, sizeInBytes);
+        SafeXml::Limits limits;
+        limits.vocabulary = &getStateVocabulary();
+        return SafeXml::parseBinary (data, sizeInBytes, limits);
     }
 
     juce::ValueTree findDisplaySettings (const juce::ValueTree& state)

@@ -44,6 +44,28 @@ namespace
             && ! isWindowsDeviceName (name);
     }
 
+    /** The names that savePreset writes. Any root is read, and tags match ignoring case, as
+        loadPreset finds them. */
+    const SafeXml::Vocabulary& getPresetVocabulary()
+    {
+        static const auto vocabulary = []
+        {
+            SafeXml::Vocabulary names;
+            names.elements = { "Preset", PluginState::parametersType.toString().toStdString(), "PARAM",
+                               DisplayState::type.toString().toStdString() };
+            names.attributes = { "id", "value" };
+            names.elementsIgnoreCase = true;
+            names.unknownRootAs = "Preset";
+
+            for (const auto& key : DisplayState::keys)
+                names.attributes.push_back (key.toString().toStdString());
+
+            return names;
+        }();
+
+        return vocabulary;
+    }
+
     /** The first child element whose tag matches ignoring case (getChildByName asserts on a
         case mismatch). */
     const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
@@ -162,7 +184,9 @@ juce::Array<PresetEntry> PresetManager::getPresetList() const
 
 bool PresetManager::loadPreset (const PresetEntry& entry)
 {
-    const auto xml = SafeXml::parseFile (entry.file);
+    SafeXml::Limits limits;
+    limits.vocabulary = &getPresetVocabulary();
+    const auto xml = SafeXml::parseFile (entry.file, limits);
 
     if (xml == nullptr)
         return false;

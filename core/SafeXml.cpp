@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace SafeXml
@@ -47,6 +48,40 @@ namespace SafeXml
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
+        bool equalsIgnoringAsciiCase (const char* a, const std::string& b)
+        {
+            for (size_t i = 0;; ++i, ++a)
+            {
+                if (i == b.size())
+                    return *a == 0;
+
+                const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c; };
+
+                if (*a == 0 || lower (*a) != lower (b[i]))
+                    return false;
+            }
+        }
+
+        /** The vocabulary's spelling of a name, or nullptr when it holds no such name. */
+        const std::string* findName (const std::vector<std::string>& names, const char* name, bool ignoreCase)
+        {
+            for (const auto& known : names)
+                if (ignoreCase ? equalsIgnoringAsciiCase (name, known) : known == name)
+                    return &known;
+
+            return nullptr;
+        }
+
+        bool startsWithUtf8Mark (const char* bytes, size_t numBytes)
+        {
+            return numBytes >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0;
+        }
+
+        bool startsWithUtf16Mark (const char* bytes, size_t numBytes)
+        {
+            return numBytes >= 2 && (std::memcmp (bytes, "\xfe\xff", 2) == 0 || std::memcmp (bytes, "\xff\xfe", 2) == 0);
+        }
+
         /** Builds the element tree from expat's events, counting the limits as the elements
             come and stopping the parser at the first one passed, or at anything the plug-in's
             documents never hold (a DOCTYPE, an entity declaration, CDATA, text without the
@@ -58,6 +93,8 @@ namespace SafeXml
 
             std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes)
             {
+                bytes = utf8;
+
                 if (numBytes == 0)
                     return {};
 
@@ -70,6 +107,7 @@ namespace SafeXml
                     return {};
 
                 XML_SetUserData (parser, this);
+                XML_SetXmlDeclHandler (parser, declaration);
                 XML_SetElementHandler (parser, startElement, endElement);
                 XML_SetCharacterDataHandler (parser, characterData);
                 XML_SetProcessingInstructionHandler (parser, processingInstruction);
@@ -90,7 +128,7 @@ namespace SafeXml
                     const auto piece = std::min (pieceBytes, numBytes - fed);
                     const auto isFinal = fed + piece == numBytes;
 
-                    if (XML_Parse (parser, utf8 + fed, static_cast<int> (piece), isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK
+                    if (XML_Parse (parser, bytes + fed, static_cast<int> (piece), isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK
                         || failed)
                         return {};
 
@@ -141,9 +179,7 @@ namespace SafeXml
 
             void start (const XML_Char* name, const XML_Char** attributes)
             {
-                flushText();
-
-                // Counted before anything of the element is built.
+                // Counted before anything of the element is built, skipped or kept as markup.
                 int attributesHere = 0;
 
                 for (auto** a = attributes; *a != nullptr; a += 2)
@@ -151,19 +187,64 @@ namespace SafeXml
 
                 attributesInAll += attributesHere;
 
-                if (static_cast<int> (open.size()) >= limits.depth || ++elements > limits.elements
+                if (depth++ >= limits.depth || ++elements > limits.elements
                     || attributesHere > limits.attributesPerElement || attributesInAll > limits.attributes)
                     return stop();
 
-                const auto tag = juce::String::fromUTF8 (name);
+                if (unbuiltDepth > 0)
+                {
+                    ++unbuiltDepth;
+                    return;
+                }
 
-                if (! isValidName (tag))
+                flushText();
+                const auto* vocabulary = limits.vocabulary;
+
+                if (vocabulary == nullptr)
+                    return buildElement (juce::String::fromUTF8 (name), attributes);
+
+                if (! open.empty() && ! vocabulary->markupKeptIn.empty()
+                    && open.back().element->getTagName() == juce::StringRef (vocabulary->markupKeptIn.c_str()))
+                {
+                    unbuiltDepth = 1;
+                    markupStart = XML_GetCurrentByteIndex (parser);
+                    return;
+                }
+
+                if (const auto* known = findName (vocabulary->elements, name, vocabulary->elementsIgnoreCase))
+                    return buildElement (juce::String (known->c_str()), attributes);
+
+                if (! open.empty())
+                {
+                    skipping = true;
+                    unbuiltDepth = 1;
+                }
+                else if (! vocabulary->unknownRootAs.empty())
+                    buildElement (juce::String (vocabulary->unknownRootAs.c_str()), attributes);
+                else
+                    stop();
+            }
+
+            /** Builds an element of that tag with the attributes its vocabulary holds. */
+            void buildElement (const juce::String& tag, const XML_Char** attributes)
+            {
+                const auto* vocabulary = limits.vocabulary;
+
+                if (vocabulary == nullptr && ! isValidName (tag))
                     return stop();
 
                 auto element = std::make_unique<juce::XmlElement> (tag);
 
                 for (auto** a = attributes; *a != nullptr; a += 2)
                 {
+                    if (vocabulary != nullptr)
+                    {
+                        if (const auto* known = findName (vocabulary->attributes, a[0], false))
+                            element->setAttribute (juce::Identifier (known->c_str()), juce::String::fromUTF8 (a[1]));
+
+                        continue;
+                    }
+
                     const auto attributeName = juce::String::fromUTF8 (a[0]);
 
                     if (! isValidName (attributeName))
@@ -185,6 +266,24 @@ namespace SafeXml
 
             void end()
             {
+                --depth;
+
+                if (unbuiltDepth > 0 && --unbuiltDepth > 0)
+                    return;
+
+                if (std::exchange (skipping, false))
+                    return;
+
+                if (markupStart >= 0)
+                {
+                    // From the start tag to the end of the end tag (one tag when it is empty).
+                    const auto markupEnd = XML_GetCurrentByteIndex (parser) + XML_GetCurrentByteCount (parser);
+                    open.back().children.emplace_back (juce::XmlElement::createTextElement (
+                        juce::String::fromUTF8 (bytes + markupStart, static_cast<int> (markupEnd - markupStart))));
+                    markupStart = -1;
+                    return;
+                }
+
                 flushText();
 
                 auto finished = std::move (open.back());
@@ -218,7 +317,9 @@ namespace SafeXml
                     return;
                 }
 
-                builder.text.append (text, static_cast<size_t> (length));
+                // Text inside a skipped element, or inside markup kept whole, is not built.
+                if (builder.unbuiltDepth == 0)
+                    builder.text.append (text, static_cast<size_t> (length));
             }
 
             /** A text element for the gathered text, unless it is only whitespace, which JUCE's
@@ -239,8 +340,16 @@ namespace SafeXml
             {
                 auto& builder = of (userData);
 
-                if (! builder.failed)
+                if (! builder.failed && builder.unbuiltDepth == 0)
                     builder.flushText();
+            }
+
+            /** The document is UTF-8 whatever it declares: another encoding is refused, not
+                followed, so that no reader takes its bytes for other characters. */
+            static void XMLCALL declaration (void* userData, const XML_Char*, const XML_Char* encoding, int)
+            {
+                if (encoding != nullptr && ! juce::String (encoding).equalsIgnoreCase ("UTF-8"))
+                    of (userData).stop();
             }
 
             static void XMLCALL refuseCdata (void* userData)
@@ -261,8 +370,15 @@ namespace SafeXml
 
             const Limits limits;
             XML_Parser parser = nullptr;
+            const char* bytes = nullptr;
             bool failed = false;
-            int elements = 0, attributesInAll = 0;
+            int depth = 0, elements = 0, attributesInAll = 0;
+
+            // Within an element that is not built (skipped, or kept as markup from markupStart
+            // on): how deep, counting that element as 1.
+            int unbuiltDepth = 0;
+            bool skipping = false;
+            XML_Index markupStart = -1;
             std::vector<OpenElement> open;
             std::string text;
             std::unique_ptr<juce::XmlElement> root;
@@ -270,6 +386,15 @@ namespace SafeXml
 
         std::unique_ptr<juce::XmlElement> parseUtf8 (const char* utf8, size_t numBytes, const Limits& limits)
         {
+            // One UTF-8 byte-order mark at the start is what it says. Expat would follow a UTF-16
+            // mark even when told the encoding, and would take a mark that whitespace skipped
+            // here brought to the start for the first.
+            if (startsWithUtf8Mark (utf8, numBytes))
+            {
+                utf8 += 3;
+                numBytes -= 3;
+            }
+
             // Whitespace before the XML declaration, which JUCE's parser skipped, is let pass.
             while (numBytes > 0 && isXmlSpace (*utf8))
             {
@@ -277,8 +402,17 @@ namespace SafeXml
                 --numBytes;
             }
 
+            if (startsWithUtf8Mark (utf8, numBytes) || startsWithUtf16Mark (utf8, numBytes))
+                return {};
+
             return TreeBuilder (limits).parse (utf8, numBytes);
         }
+    }
+
+    const Vocabulary& getPropertiesVocabulary()
+    {
+        static const Vocabulary vocabulary { { "PROPERTIES", "VALUE" }, { "name", "val" }, false, {}, "VALUE" };
+        return vocabulary;
     }
 
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits)
@@ -286,15 +420,16 @@ namespace SafeXml
         return parseUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
     }
 
-    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits)
     {
         juce::MemoryBlock data;
 
         if (OutsideFile::read (file, maxFileBytes, data) != OutsideFile::Status::ok)
             return {};
 
-        // Decodes a UTF-16 file by its byte-order mark, and drops a UTF-8 one.
-        return parse (juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize())));
+        // The bytes as they are: expat, told they are UTF-8, refuses any that are not, and a
+        // zero byte. No conversion to a string before it reads them another way.
+        return parseUtf8 (static_cast<const char*> (data.getData()), data.getSize(), limits);
     }
 
     std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes, const Limits& limits)

@@ -144,7 +144,9 @@ std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (bool& refused) con
         path.kind == OutsideFile::Kind::missing || path.kind == OutsideFile::Kind::danglingLink || path.kind == OutsideFile::Kind::folder)
         return {};
 
-    auto doc = SafeXml::parseFile (location);
+    SafeXml::Limits limits;
+    limits.vocabulary = &SafeXml::getPropertiesVocabulary();
+    auto doc = SafeXml::parseFile (location, limits);
 
     // Tags are compared exactly: JUCE's own name matching ignores case but asserts on a mismatch.
     if (doc == nullptr || doc->getTagName() != fileTag)
@@ -178,8 +180,10 @@ bool SettingsFile::reload()
         if (name.isEmpty())
             continue;
 
+        // A value that holds XML is read as the markup of its element.
         if (auto* child = e->getFirstChildElement())
-            props.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            props.set (name, child->isTextElement() ? child->getText()
+                                                    : child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
         else
             props.set (name, e->getStringAttribute (valueAttribute));
     }

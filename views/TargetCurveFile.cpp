@@ -73,7 +73,10 @@ namespace TargetCurveFile
         if (OutsideFile::read (file, maxFileBytes, bytes) != OutsideFile::Status::ok || bytes.isEmpty())
             return false;
 
-        return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), result);
+        // The bytes as they are: the JSON parser checks that they are UTF-8 (and drops one
+        // leading byte-order mark); no conversion to a string reads them another way first.
+        const auto* const begin = static_cast<const char*> (bytes.getData());
+        return TargetCurveReader::read (begin, begin + bytes.getSize(), result);
     }
 
     juce::File withJsonExtension (const juce::File& picked)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -212,6 +213,11 @@ namespace TargetCurveReader
 {
     bool read (const char* begin, const char* end, TargetCurveFile::Curve& result)
     {
+        // nlohmann's parser takes a zero byte for the end of the input, so that whatever follows
+        // one would go unread; no JSON text holds one.
+        if (std::memchr (begin, 0, static_cast<size_t> (end - begin)) != nullptr)
+            return false;
+
         CurveEvents events;
         TargetCurveFile::Curve curve;
 

@@ -15,6 +15,7 @@
 namespace TargetCurveReader
 {
     /** Reads UTF-8 text from begin to end as standard JSON; false, with result untouched, for a
-        syntax error, a limit passed or a text that is no valid curve. */
+        syntax error (bytes that are no UTF-8, a zero byte, a byte-order mark other than one at
+        the start among them), a limit passed or a text that is no valid curve. */
     bool read (const char* begin, const char* end, TargetCurveFile::Curve& result);
 }

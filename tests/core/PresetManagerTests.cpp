@@ -503,6 +503,48 @@ TEST_F (PresetManagerTest, UnreadableOrHostileFilesChangeNothing)
     }
 }
 
+// Presets of a later version may hold elements and attributes this one does not know: they are
+// skipped, and the values it knows load. Their names once went into JUCE's process-wide pool of
+// names (a sorted array that each new name is inserted into, emptied at most every 30 s), so
+// that each preset of new names, within every limit, read slower than the one before: the last
+// of 1000 must read in about the time of the first (the bound is generous for a busy machine).
+TEST_F (PresetManagerTest, PresetsOfUnknownNamesLoadTheirKnownValuesEachInAboutTheTimeOfTheFirst)
+{
+    constexpr int numPresets = 1000, namesEach = 250;
+    constexpr size_t compared = 50;
+    std::vector<double> elapsed;
+
+    for (int preset = 0; preset < numPresets; ++preset)
+    {
+        // Each preset's names sort before those of the presets before it, so that each new name
+        // of the pool took a move of the whole pool.
+        const auto later = [preset] (const char* what)
+        {
+            juce::MemoryOutputStream names;
+            writeDistinctAttributeNames (names, namesEach, getDescendingNamePrefix (preset, numPresets) + what);
+            return names.toString();
+        };
+
+        const auto gain = -static_cast<float> (1 + preset % 20);
+        const auto entry = writePresetFile ("Later", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset" + later ("p") + ">"
+                                                     "<Parameters><PARAM id=\"gain\" value=\"" + juce::String (gain, 1) + "\"" + later ("g") + "/>"
+                                                     "<Later" + later ("e") + "><PARAM id=\"gain\" value=\"-40.0\"/></Later></Parameters>"
+                                                     "<Display channelMode=\"2\"" + later ("d") + "/></Preset>\r\n");
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (manager.loadPreset (entry)) << preset;
+        elapsed.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+        ASSERT_FLOAT_EQ (parameterValue (processor, ParameterIDs::gain), gain) << preset;
+        ASSERT_EQ (static_cast<int> (applied.back()[DisplayState::channelMode]), 2) << preset;
+    }
+
+    const auto first = getMeanOf (elapsed, 0, compared), last = getMeanOf (elapsed, elapsed.size() - compared, compared);
+    std::printf ("%d presets of unknown names: the first %zu in %.2f ms each, the last %zu in %.2f ms each\n",
+                 numPresets, compared, first, compared, last);
+    EXPECT_LT (last, 3.0 * first + 2.0);
+}
+
 TEST_F (PresetManagerTest, NonFiniteValuesInAPresetAreIgnored)
 {
     setParameter (processor, ParameterIDs::transientLength, 4.0f);

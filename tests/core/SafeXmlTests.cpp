@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -238,19 +239,165 @@ TEST (SafeXml, BuildsTheTreeJucesParserBuilt)
     }
 }
 
-// The text is read as the UTF-8 it is given, whatever its declaration names.
-TEST (SafeXml, TheDeclaredEncodingIsNotFollowed)
+// The text is UTF-8: a declaration of UTF-8, in any case, is read; any other is refused, not
+// followed (its bytes were once read as UTF-8 whatever it said).
+TEST (SafeXml, ADeclaredEncodingOtherThanUtf8IsRefused)
 {
-    for (const auto* encoding : { "UTF-8", "ISO-8859-1", "UTF-16", "US-ASCII", "no-such-encoding" })
+    const auto value = juce::String::charToString (0xe9) + juce::String::charToString (0x20ac);
+
+    for (const auto* encoding : { "UTF-8", "utf-8", "Utf-8", "ISO-8859-1", "UTF-16", "US-ASCII", "UTF8", "no-such-encoding" })
     {
         SCOPED_TRACE (encoding);
-        const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><a v=\""
-                        + juce::String::charToString (0xe9) + juce::String::charToString (0x20ac) + "\"/>";
-        const auto xml = SafeXml::parse (text);
+        const auto isUtf8 = juce::String (encoding).equalsIgnoreCase ("UTF-8");
+        const auto xml = SafeXml::parse (juce::String ("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><a v=\"" + value + "\"/>");
 
-        ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getStringAttribute ("v"), juce::String::charToString (0xe9) + juce::String::charToString (0x20ac));
+        EXPECT_EQ (xml != nullptr, isUtf8);
+
+        if (xml != nullptr && isUtf8)
+        {
+                EXPECT_EQ (xml->getStringAttribute ("v"), value);
+        }
     }
+}
+
+// A file's bytes reach the parser as they are. What a conforming parser answers for each (expat
+// 2.5.0 through python3's xml.parsers.expat, and xmllint 2.9.14, which agree unless noted) is
+// in the comment; where it reads a file, this reader refuses it only because it is not UTF-8.
+// Each of the refused files was once read: its bytes were first turned into a string by a
+// lenient reader of its own (bytes that are no UTF-8 taken as Windows-1252, the text cut at
+// the first zero byte, UTF-16 decoded by its mark, one leading mark dropped).
+TEST (SafeXml, AFileIsReadFromItsBytesAsUtf8)
+{
+    const auto utf16 = [] (const char* mark, bool bigEndian, std::initializer_list<juce::uint16> units)
+    {
+        std::string bytes (mark);
+
+        for (const auto unit : units)
+        {
+            const auto high = static_cast<char> (unit >> 8), low = static_cast<char> (unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+
+        return bytes;
+    };
+
+    const auto e = [] (const char* text) { return static_cast<juce::uint16> (*text); };
+    const std::string eAcute ("\xc3\xa9");
+
+    struct Case { const char* what; std::string bytes; const char* value; };
+
+    const Case cases[] {
+        // Refused by a conforming parser too.
+        { "bytes that are no UTF-8 (once read as \"\xc3\xa9\xe2\x82\xac\")",  "<a v=\"\xe9\x80\"/>", nullptr },
+        { "a zero byte, then a DOCTYPE (xmllint stops at the zero byte)",   std::string ("<a/>") + '\0' + "<!DOCTYPE a [<!ENTITY e \"x\">]>", nullptr },
+        { "two UTF-8 marks",                                                "\xef\xbb\xbf\xef\xbb\xbf<a/>", nullptr },
+        { "a UTF-8 mark after whitespace",                                  " \xef\xbb\xbf<a/>", nullptr },
+        { "UTF-8 declared as UTF-16",                                       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a v=\"x\"/>", nullptr },
+
+        // Read by a conforming parser, and refused here as not UTF-8.
+        { "UTF-16LE with its mark",
+          utf16 ("\xff\xfe", false, { e ("<"), e ("a"), e (" "), e ("v"), e ("="), e ("\""), e ("x"), e ("\""), e ("/"), e (">") }), nullptr },
+        { "UTF-16BE with its mark",
+          utf16 ("\xfe\xff", true, { e ("<"), e ("a"), e (" "), e ("v"), e ("="), e ("\""), e ("x"), e ("\""), e ("/"), e (">") }), nullptr },
+        { "ISO-8859-1 declared, the byte 0x80 (U+0080; once read as \"\xe2\x82\xac\")",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\x80\"/>", nullptr },
+        { "ISO-8859-1 declared, the UTF-8 bytes of an e acute (two characters)",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"" + eAcute + "\"/>", nullptr },
+        { "US-ASCII declared",                                              "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a v=\"x\"/>", nullptr },
+
+        // Read by both.
+        { "UTF-8 declared in lower case",  "<?xml version=\"1.0\" encoding=\"utf-8\"?><a v=\"" + eAcute + "\"/>", "\xc3\xa9" },
+        { "one UTF-8 mark at the start",   "\xef\xbb\xbf<a v=\"" + eAcute + "\"/>", "\xc3\xa9" },
+    };
+
+    const ScopedTemporaryFolder folder ("qvextrel-xml");
+    const auto file = folder.file ("bytes.xml");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        const auto xml = SafeXml::parseFile (file);
+
+        EXPECT_EQ (xml != nullptr, c.value != nullptr);
+
+        if (xml != nullptr && c.value != nullptr)
+        {
+                EXPECT_EQ (xml->getStringAttribute ("v"), juce::String (juce::CharPointer_UTF8 (c.value)));
+        }
+    }
+}
+
+// A reader given a vocabulary builds only its names: an element outside it is skipped with
+// everything it holds, an attribute outside it is skipped, and the limits still count both.
+TEST (SafeXml, OnlyTheNamesOfTheVocabularyAreBuilt)
+{
+    SafeXml::Vocabulary names;
+    names.elements = { "Root", "Item" };
+    names.attributes = { "id", "value" };
+
+    auto anyCase = names;
+    anyCase.elementsIgnoreCase = true;
+    anyCase.unknownRootAs = "Root";
+
+    auto keepingMarkup = names;
+    keepingMarkup.markupKeptIn = "Item";
+
+    struct Case { const char* what; const SafeXml::Vocabulary* vocabulary; bool allowText; juce::String document; const char* built; };
+
+    const Case cases[] {
+        { "known names",                         &names, false, "<Root><Item id=\"a\" value=\"1\"/></Root>",                   "<Root><Item id=\"a\" value=\"1\"/></Root>" },
+        { "an unknown attribute",                &names, false, "<Root><Item id=\"a\" later=\"x\" value=\"1\"/></Root>",       "<Root><Item id=\"a\" value=\"1\"/></Root>" },
+        { "an unknown element and its children", &names, false, "<Root><Later a=\"1\"><Item id=\"b\"/><X/></Later><Item id=\"a\"/></Root>",
+                                                                "<Root><Item id=\"a\"/></Root>" },
+        { "text inside an unknown element",      &names, true,  "<Root><Later>words<Item/></Later>more</Root>",             "<Root>more</Root>" },
+        { "a name that differs in case",         &names, false, "<Root><item ID=\"a\"/><Item id=\"b\"/></Root>",               "<Root><Item id=\"b\"/></Root>" },
+        { "an unknown root",                     &names, false, "<Other><Item id=\"a\"/></Other>",                             nullptr },
+        { "an unknown root read as the known",   &anyCase, false, "<Other id=\"r\"><Item id=\"a\"/></Other>",                  "<Root id=\"r\"><Item id=\"a\"/></Root>" },
+        { "tags in any case take the vocabulary's spelling", &anyCase, false, "<ROOT><item id=\"a\"/><iTeM ID=\"b\"/></ROOT>",
+                                                                "<Root><Item id=\"a\"/><Item/></Root>" },
+        { "nesting past the limit inside an unknown element", &names, false, "<Root><Later>" + nested (SafeXml::maxDepth) + "</Later></Root>", nullptr },
+        { "elements past the limit inside an unknown element", &names, false,
+          "<Root><Later>" + juce::String::repeatedString ("<X/>", SafeXml::maxElements) + "</Later></Root>", nullptr },
+        { "attributes past the limit, unknown ones", &names, false, "<Root>" + withAttributes (SafeXml::maxAttributesPerElement + 1) + "</Root>", nullptr },
+        { "text inside an unknown element without the limits' leave", &names, false, "<Root><Later>words</Later></Root>", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SafeXml::Limits limits;
+        limits.vocabulary = c.vocabulary;
+        limits.text = c.allowText;
+        const auto xml = SafeXml::parse (c.document, limits);
+
+        ASSERT_EQ (xml != nullptr, c.built != nullptr);
+
+        if (xml != nullptr)
+        {
+                EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), c.built);
+        }
+    }
+
+    // Child elements where markup is kept: each becomes a text element of its markup as written.
+    SafeXml::Limits limits;
+    limits.vocabulary = &keepingMarkup;
+    const auto xml = SafeXml::parse ("<Root><Item id=\"a\"> <x:y z=\"&amp;\">\n <w/><!-- c --></x:y> </Item><Item><v/></Item></Root>", limits);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+
+    const auto markupOf = [] (const juce::XmlElement* item)
+    {
+        juce::StringArray markup;
+
+        for (auto* child : item->getChildIterator())
+            markup.add (child->isTextElement() ? child->getText() : "(element)");
+
+        return markup;
+    };
+
+    EXPECT_EQ (markupOf (xml->getChildElement (0)), juce::StringArray ("<x:y z=\"&amp;\">\n <w/><!-- c --></x:y>"));
+    EXPECT_EQ (markupOf (xml->getChildElement (1)), juce::StringArray ("<v/>"));
 }
 
 // Each limit stops the reader where it is passed, so that what lies behind it costs nothing:

@@ -8,6 +8,7 @@
 // it into a block of exactly that size, where a read past the end finds no spare room to hide
 // in. The test is also built against the AddressSanitizer build of the bundle
 // (qvextrel_damaged_state_tests), which reports any such read however small.
+#include "ManyNames.h"
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,46 @@ namespace
         return problems;
     }
 
+    /** 1000 states of the plug-in's own form, one after another, each within every limit of the
+        reader (1000 distinct names in all, 250 on an element, about 13 KB) and with names that
+        no other one uses, as states of later versions or of others may carry. Names of a
+        document went into JUCE's process-wide pool, a sorted array that a new name has to be
+        inserted into and that is emptied at most every 30 seconds: each state took longer to
+        read than the one before (300 such states: 2-10 ms for the first 50, 20-55 ms for the
+        last 50). Each must still load its Gain, and the last ones in about the time of the
+        first ones (the bound is generous for a busy machine). */
+    juce::String feedStatesOfDistinctNames (Session& session)
+    {
+        constexpr int numStates = 1000;
+        constexpr size_t compared = 50;
+        std::vector<double> elapsed;
+
+        for (int state = 0; state < numStates; ++state)
+        {
+            juce::MemoryOutputStream text;
+            text << makeStateOfDistinctNames (state, numStates);
+            const auto document = binaryXml (text);
+
+            session.moveParameters();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            session.load (document);
+            elapsed.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+            if (std::abs (session.host.getController()->getParamNormalized (*session.parameters.gain) - 0.75) < 1.0e-6)
+                return "state " + juce::String (state) + " of distinct names did not load its Gain";
+        }
+
+        const auto first = getMeanOf (elapsed, 0, compared), last = getMeanOf (elapsed, elapsed.size() - compared, compared);
+        std::fprintf (stderr, "%d states of distinct names: the first %zu in %.2f ms each, the last %zu in %.2f ms each\n",
+                      numStates, compared, first, compared, last);
+
+        if (last > 3.0 * first + 2.0)
+            return "the last states of distinct names took " + juce::String (last, 2) + " ms each, the first "
+                   + juce::String (first, 2) + " ms\n";
+
+        return {};
+    }
+
     /** Runs in the child: saves the good state, feeds the damaged states, then moves both
         parameters and restores the good state. Exits with 0 when nothing went wrong and both
         values came back. */
@@ -473,5 +514,10 @@ namespace
     TEST (DamagedState, HostileDocumentsAreRefusedQuicklyAndAGoodStateStillLoads)
     {
         expectSurvivesAndRestores (feedHostileDocuments);
+    }
+
+    TEST (DamagedState, StatesOfDistinctNamesEachLoadInAboutTheTimeOfTheFirst)
+    {
+        expectSurvivesAndRestores (feedStatesOfDistinctNames);
     }
 }

@@ -1,12 +1,14 @@
 // The host program's states: saved and restored as a host keeps them in a project, and refused
 // (or taken with a word) when damaged.
 #include "E2ETestSupport.h"
+#include "ManyNames.h"
 #include "WavTestFiles.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -72,6 +74,47 @@ namespace
     // (bytes that are not its state, or another plug-in's state) is refused by both commands,
     // instead of running at the default settings, and so is a damaged wrapper; one whose host's
     // part alone is ignored is taken with a word.
+    // The tool reads a host's state (JUCE's outer document, then the plug-in's own part with the
+    // plug-in's reader) building only the names each document uses. Names of others went into
+    // JUCE's process-wide pool, where each new one cost a move of the whole pool: in a process
+    // that reads many states of distinct names, each took longer than the one before. The last of
+    // 1000 must read in about the time of the first (the bound is generous for a busy machine).
+    TEST (HostProgram, StatesOfDistinctNamesAreEachReadInAboutTheTimeOfTheFirst)
+    {
+        constexpr int numStates = 1000;
+        constexpr size_t compared = 50;
+        std::vector<double> elapsed;
+
+        for (int index = 0; index < numStates; ++index)
+        {
+            // Written as text: building it as elements would put the names into this process's
+            // pool before the reader sees them.
+            const auto component = binaryXml (makeStateOfDistinctNames (index, numStates));
+            juce::MemoryOutputStream outer;
+            outer << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VST3PluginState><IComponent>" << component.toBase64Encoding()
+                  << "</IComponent><" << getDescendingNamePrefix (index, numStates) << "later";
+            writeDistinctAttributeNames (outer, 12, getDescendingNamePrefix (index, numStates));
+            outer << "/></VST3PluginState>";
+            const auto state = binaryXml (outer.toString());
+
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            const auto read = readComponentState (state);
+            elapsed.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+            ASSERT_NE (read.pluginState, nullptr) << index;
+            const auto* parameters = read.pluginState->getChildByName ("Parameters");
+            ASSERT_NE (parameters, nullptr) << index;
+            const auto* gain = parameters->getChildByAttribute ("id", "gain");
+            ASSERT_NE (gain, nullptr) << index;
+            ASSERT_EQ (gain->getStringAttribute ("value"), "-20.0") << index;
+        }
+
+        const auto first = getMeanOf (elapsed, 0, compared), last = getMeanOf (elapsed, elapsed.size() - compared, compared);
+        std::printf ("%d host states of distinct names: the first %zu read in %.2f ms each, the last %zu in %.2f ms each\n",
+                     numStates, compared, first, compared, last);
+        EXPECT_LT (last, 3.0 * first + 2.0);
+    }
+
     TEST (HostProgram, RefusesAStateWhosePluginPartIsDamagedAndNamesAnIgnoredHostPart)
     {
         const ScratchFolder scratch;

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "FileWriteScenarios.h"
 #include "ScopedFifo.h"
+#include "core/PluginProcessor.h"
 #include "core/SafeXml.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,19 @@ TEST (SettingsStore, FileAndTreeRoundTripsReproduceEverySetting)
     int theme = 2;
     SettingsStore::loadDisplaySettingsFromState (fromTree, theme, tree);
     expectSameValues (SpectrumSettingsValues::of (original), SpectrumSettingsValues::of (fromTree));
+    EXPECT_EQ (theme, 1);
+
+    // The tree in a saved plug-in state, restored by another instance: its reader keeps only the
+    // names the plug-in writes, and these are among them.
+    qVextrelAudioProcessor saving, restoring;
+    saving.replaceDisplaySettings (tree);
+    juce::MemoryBlock state;
+    saving.getStateInformation (state);
+    restoring.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    RecordingDisplaySettings fromState;
+    theme = 2;
+    SettingsStore::loadDisplaySettingsFromState (fromState, theme, restoring.getDisplaySettings());
+    expectSameValues (SpectrumSettingsValues::of (original), SpectrumSettingsValues::of (fromState));
     EXPECT_EQ (theme, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ImageProbes;
@@ -394,6 +395,49 @@ TEST (TargetCurveFile, HostileFilesOnDiskAreRefused)
 
         if (file == pipe.getFile())
             std::printf ("a named pipe as a target curve: refused in %.1f ms\n", elapsed);
+    }
+}
+
+// A file's bytes reach the JSON parser as they are. What python3's json module answers for the
+// same bytes is in the comment. Each refused file was once read: its bytes were first turned into
+// a string by a lenient reader of its own (bytes that are no UTF-8 taken as Windows-1252, the
+// text cut at the first zero byte, UTF-16 decoded by its mark, one leading mark dropped).
+TEST (TargetCurveFile, AFileIsReadFromItsBytesAsUtf8)
+{
+    const auto curve = smallFile().replace ("\"version\": 1,", "\"version\": 1,\r\n\"channelMode\": \"M/S\",");
+    const auto utf8 = [] (const juce::String& text) { return std::string (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    std::string utf16 ("\xff\xfe");
+
+    for (auto p = curve.toUTF16(); ! p.isEmpty(); ++p)
+    {
+        const auto unit = static_cast<juce::uint16> (*p);
+        utf16 += std::string { static_cast<char> (unit & 0xff), static_cast<char> (unit >> 8) };
+    }
+
+    auto noUtf8 = utf8 (curve);
+    noUtf8.replace (noUtf8.find ("M/S"), 3, "M\xe9\x80");
+
+    struct Case { const char* what; std::string bytes; bool read; };
+
+    const Case cases[] {
+        { "bytes that are no UTF-8 in a string (refused)",   noUtf8, false },
+        { "a zero byte after the object (refused)",          utf8 (curve) + '\0' + "garbage", false },
+        { "two UTF-8 marks (refused)",                       "\xef\xbb\xbf\xef\xbb\xbf" + utf8 (curve), false },
+        { "UTF-16LE with its mark (read; UTF-8 only here)",  utf16, false },
+        { "one UTF-8 mark (read)",                           "\xef\xbb\xbf" + utf8 (curve), true },
+        { "the plain text (read)",                           utf8 (curve), true },
+    };
+
+    const ScopedTemporaryFolder temp ("qvextrel-target");
+    const auto file = temp.file ("curve.json");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        TargetCurve loaded;
+        EXPECT_EQ (loaded.loadFromFile (file), c.read);
     }
 }
 

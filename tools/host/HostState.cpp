@@ -70,7 +70,11 @@ namespace HostState
         /** The outer document: three elements, no attributes, the parts as text (base64). */
         std::unique_ptr<juce::XmlElement> readHead (const juce::MemoryBlock& hostState)
         {
+            // What JUCE's VST3 hosting writes.
+            static const SafeXml::Vocabulary vocabulary { { "VST3PluginState", "IComponent", "IEditController" }, {}, false, {}, {} };
+
             SafeXml::Limits limits;
+            limits.vocabulary = &vocabulary;
             limits.depth = 8;
             limits.attributesPerElement = limits.attributes = limits.elements = 16;
             limits.text = true;

@@ -72,10 +72,23 @@ ScopedEditorSize::ScopedEditorSize (std::optional<juce::Rectangle<int>> size)
 
     // JUCE's property format: <PROPERTIES><VALUE name="key" val="text"/>...</PROPERTIES>.
     // Read as the plug-in reads it: a file it would refuse is replaced by one with the size alone.
-    auto document = SafeXml::parseFile (userSettings);
+    SafeXml::Limits limits;
+    limits.vocabulary = &SafeXml::getPropertiesVocabulary();
+    auto document = SafeXml::parseFile (userSettings, limits);
 
     if (document == nullptr || document->getTagName() != "PROPERTIES")
         document = std::make_unique<juce::XmlElement> ("PROPERTIES");
+
+    // A value that holds XML was read as its markup: written as the value's text, which the
+    // plug-in reads as the same value.
+    for (auto* value : document->getChildIterator())
+    {
+        if (auto* markup = value->getFirstChildElement(); markup != nullptr && markup->isTextElement())
+        {
+            value->setAttribute ("val", markup->getText());
+            value->deleteAllTextElements();
+        }
+    }
 
     for (const auto* key : { "editorWidth", "editorHeight" })
         if (auto* old = document->getChildByAttribute ("name", key))
