@@ -214,6 +214,18 @@ openPluginWindow() {
 
 # Clicks the close button of the plug-in window's frame: 9 px left of the client's right edge,
 # 12 px above its top.
+# Sets up, starts Ardour and opens the bundle's window, then waits SETTLE seconds; sets plugin
+# (its window) and px py pw ph (its geometry). Ends the script when Ardour or the window fails.
+#     startWithPluginWindow BUNDLE "what the run does, for the log" [SETTLE]
+startWithPluginWindow() {
+    setUp "$1"
+    say "bundle $1 ($(md5sum < "$1/Contents/x86_64-linux/qVextrel.so" | cut -c1-12)), $2, work $work"
+    launchArdour || { say "Ardour did not start"; exit 1; }
+    plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; exit 1; }
+    sleep "${3:-2}"
+    read -r px py pw ph <<< "$(geometry "$plugin")"
+}
+
 clickCloseButton() {
     local px py pw ph
     read -r px py pw ph <<< "$(geometry "$1")"

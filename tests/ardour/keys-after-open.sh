@@ -16,13 +16,7 @@ set -uo pipefail
 bundle="$(cd "${1:?usage: $0 BUNDLE [COUNT]}" && pwd)"
 count="${2:-10}"
 source "$(dirname "${BASH_SOURCE[0]}")/ardour-gui.sh"
-setUp "$bundle"
-
-say "bundle $bundle ($(md5sum < "$bundle/Contents/x86_64-linux/qVextrel.so" | cut -c1-12)), $count keys, work $work"
-launchArdour || { say "Ardour did not start"; exit 1; }
-plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; exit 1; }
-sleep 2
-read -r px py pw ph <<< "$(geometry "$plugin")"
+startWithPluginWindow "$bundle" "$count keys"
 if [ "${QVEXTREL_CLICK_TITLE:-0}" = 1 ]; then
     click $((px + pw / 2)) $((py - 12))
     sleep 0.5

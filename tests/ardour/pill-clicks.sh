@@ -18,13 +18,7 @@ set -uo pipefail
 bundle="$(cd "${1:?usage: $0 BUNDLE [CLICKS]}" && pwd)"
 clicks="${2:-100}"
 source "$(dirname "${BASH_SOURCE[0]}")/ardour-gui.sh"
-setUp "$bundle"
-
-say "bundle $bundle ($(md5sum < "$bundle/Contents/x86_64-linux/qVextrel.so" | cut -c1-12)), $clicks clicks, work $work"
-launchArdour || { say "Ardour did not start"; exit 1; }
-plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; exit 1; }
-sleep 1
-read -r px py pw ph <<< "$(geometry "$plugin")"
+startWithPluginWindow "$bundle" "$clicks clicks" 1
 # The clicks and the timing need a loop faster than a shell's.
 away=()
 if [ "${QVEXTREL_CLICK_FROM_HOST:-0}" = 1 ]; then

@@ -12,13 +12,7 @@ set -uo pipefail
 bundle="$(cd "${1:?usage: $0 BUNDLE [COUNT]}" && pwd)"
 count="${2:-8}"
 source "$(dirname "${BASH_SOURCE[0]}")/ardour-gui.sh"
-setUp "$bundle"
-
-say "bundle $bundle ($(md5sum < "$bundle/Contents/x86_64-linux/qVextrel.so" | cut -c1-12)), $count windows, work $work"
-launchArdour || { say "Ardour did not start"; exit 1; }
-plugin="$(openPluginWindow)" || { say "the plug-in's window did not open"; exit 1; }
-sleep 2
-read -r px py pw ph <<< "$(geometry "$plugin")"
+startWithPluginWindow "$bundle" "$count windows"
 # The header's preset pill at x 952, y 20 of the plug-in's view, which lies 35 px below the top
 # of the window's client area (see keys-after-open.sh).
 python3 "$here/SavePresetKeys.py" $((px + 952)) $((py + 55)) "$HOME/.config/KelmoAudio/qVextrel/Presets" "$count" 2>&1 \
