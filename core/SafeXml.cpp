@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace SafeXml
@@ -50,12 +49,12 @@ namespace SafeXml
 
         bool equalsIgnoringAsciiCase (const char* a, const std::string& b)
         {
+            const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c; };
+
             for (size_t i = 0;; ++i, ++a)
             {
                 if (i == b.size())
                     return *a == 0;
-
-                const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c; };
 
                 if (*a == 0 || lower (*a) != lower (b[i]))
                     return false;
@@ -215,10 +214,7 @@ namespace SafeXml
                     return buildElement (juce::String (known->c_str()), attributes);
 
                 if (! open.empty())
-                {
-                    skipping = true;
                     unbuiltDepth = 1;
-                }
                 else if (! vocabulary->unknownRootAs.empty())
                     buildElement (juce::String (vocabulary->unknownRootAs.c_str()), attributes);
                 else
@@ -268,19 +264,18 @@ namespace SafeXml
             {
                 --depth;
 
-                if (unbuiltDepth > 0 && --unbuiltDepth > 0)
-                    return;
-
-                if (std::exchange (skipping, false))
-                    return;
-
-                if (markupStart >= 0)
+                if (unbuiltDepth > 0)
                 {
-                    // From the start tag to the end of the end tag (one tag when it is empty).
-                    const auto markupEnd = XML_GetCurrentByteIndex (parser) + XML_GetCurrentByteCount (parser);
-                    open.back().children.emplace_back (juce::XmlElement::createTextElement (
-                        juce::String::fromUTF8 (bytes + markupStart, static_cast<int> (markupEnd - markupStart))));
-                    markupStart = -1;
+                    // The end of an element kept as markup: from its start tag to the end of its
+                    // end tag (one tag when it is empty). A skipped one leaves nothing.
+                    if (--unbuiltDepth == 0 && markupStart >= 0)
+                    {
+                        const auto markupEnd = XML_GetCurrentByteIndex (parser) + XML_GetCurrentByteCount (parser);
+                        open.back().children.emplace_back (juce::XmlElement::createTextElement (
+                            juce::String::fromUTF8 (bytes + markupStart, static_cast<int> (markupEnd - markupStart))));
+                        markupStart = -1;
+                    }
+
                     return;
                 }
 
@@ -348,7 +343,7 @@ namespace SafeXml
                 followed, so that no reader takes its bytes for other characters. */
             static void XMLCALL declaration (void* userData, const XML_Char*, const XML_Char* encoding, int)
             {
-                if (encoding != nullptr && ! juce::String (encoding).equalsIgnoreCase ("UTF-8"))
+                if (encoding != nullptr && ! equalsIgnoringAsciiCase (encoding, "UTF-8"))
                     of (userData).stop();
             }
 
@@ -377,7 +372,6 @@ namespace SafeXml
             // Within an element that is not built (skipped, or kept as markup from markupStart
             // on): how deep, counting that element as 1.
             int unbuiltDepth = 0;
-            bool skipping = false;
             XML_Index markupStart = -1;
             std::vector<OpenElement> open;
             std::string text;
