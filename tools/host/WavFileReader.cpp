@@ -78,24 +78,24 @@ namespace
                                                "and gives its sizes";
             case Kind::badDataSize:     return "its header is damaged: its ds64 chunk gives the samples a length of "
                                                + juce::String (header.dataBytes) + " bytes";
-            case Kind::emptyChunk:      return "it has an empty \"" + header.oddChunkName + "\" chunk before its samples, at byte "
-                                               + juce::String (header.oddChunkStart) + ", where the WAV reader that the tool uses "
+            case Kind::emptyChunk:      return "it has an empty \"" + header.refusedChunkName + "\" chunk before its samples, at byte "
+                                               + juce::String (header.refusedChunkStart) + ", where the WAV reader that the tool uses "
                                                "stops reading the header: the tool does not read such a file (remove the chunk)";
             case Kind::twoDataChunks:   return "it holds two data chunks, at bytes " + juce::String (header.dataStart - 8) + " and "
-                                               + juce::String (header.oddChunkStart) + ": a WAV file has one, and programs differ on "
+                                               + juce::String (header.refusedChunkStart) + ": a WAV file has one, and programs differ on "
                                                "which of them they read";
             case Kind::twoFormats:      return "it holds two format chunks that differ, at bytes " + juce::String (header.firstFormatStart)
-                                               + " and " + juce::String (header.oddChunkStart) + ": a WAV file has one, and "
+                                               + " and " + juce::String (header.refusedChunkStart) + ": a WAV file has one, and "
                                                "programs differ on which of them they read";
             case Kind::shortDs64:       return "its header is damaged: its ds64 chunk, which gives an RF64 file's sizes, is "
-                                               + describeBytes (header.oddChunkSize) + " long, shorter than the 28 bytes "
+                                               + describeBytes (header.refusedChunkSize) + " long, shorter than the 28 bytes "
                                                "that hold them";
-            case Kind::twoDataSizes:    return "its data chunk gives the samples a length of " + describeBytes (header.oddChunkSize)
+            case Kind::twoDataSizes:    return "its data chunk gives the samples a length of " + describeBytes (header.refusedChunkSize)
                                                + " and its ds64 chunk one of " + describeBytes (header.dataBytes)
                                                + ": programs differ on which of them they read";
-            case Kind::missingPad:      return "its header is damaged: its \"" + header.oddChunkName + "\" chunk, at byte "
-                                               + juce::String (header.oddChunkStart) + ", has an odd size ("
-                                               + describeBytes (header.oddChunkSize) + ") and lacks the pad byte that "
+            case Kind::missingPad:      return "its header is damaged: its \"" + header.refusedChunkName + "\" chunk, at byte "
+                                               + juce::String (header.refusedChunkStart) + ", has an odd size ("
+                                               + describeBytes (header.refusedChunkSize) + ") and lacks the pad byte that "
                                                "must follow it, so the chunks after it are not where WAV readers look for them";
             case Kind::complete:        break;
         }

@@ -149,7 +149,7 @@ WavHeader WavHeader::read (juce::InputStream& in)
         if (size < 28)
         {
             header.kind = Kind::shortDs64;
-            header.oddChunkSize = size;
+            header.refusedChunkSize = size;
             return header;
         }
 
@@ -203,7 +203,7 @@ WavHeader WavHeader::read (juce::InputStream& in)
             if (hasData)
             {
                 header.kind = Kind::twoDataChunks;
-                header.oddChunkStart = chunkStart;
+                header.refusedChunkStart = chunkStart;
                 return header;
             }
 
@@ -213,8 +213,8 @@ WavHeader WavHeader::read (juce::InputStream& in)
             {
                 header.kind = Kind::twoDataSizes;
                 header.dataBytes = rf64DataBytes;
-                header.oddChunkSize = size;
-                header.oddChunkStart = chunkStart;
+                header.refusedChunkSize = size;
+                header.refusedChunkStart = chunkStart;
                 return header;
             }
 
@@ -233,8 +233,8 @@ WavHeader WavHeader::read (juce::InputStream& in)
                 break;
 
             header.kind = Kind::emptyChunk;
-            header.oddChunkName = describeName (name);
-            header.oddChunkStart = chunkStart;
+            header.refusedChunkName = describeName (name);
+            header.refusedChunkStart = chunkStart;
             return header;
         }
 
@@ -271,7 +271,7 @@ WavHeader WavHeader::read (juce::InputStream& in)
             if (hasFormat && encodingOf (header) != previous)
             {
                 header.kind = Kind::twoFormats;
-                header.oddChunkStart = chunkStart;
+                header.refusedChunkStart = chunkStart;
                 return header;
             }
 
@@ -281,9 +281,9 @@ WavHeader WavHeader::read (juce::InputStream& in)
         if (! hasData && (size & 1) != 0 && lacksPadByte (in, chunkStart + 8 + size))
         {
             header.kind = Kind::missingPad;
-            header.oddChunkName = describeName (name);
-            header.oddChunkStart = chunkStart;
-            header.oddChunkSize = size;
+            header.refusedChunkName = describeName (name);
+            header.refusedChunkStart = chunkStart;
+            header.refusedChunkSize = size;
             return header;
         }
 

@@ -52,8 +52,8 @@ struct WavHeader
     /** For emptyChunk, twoDataChunks, twoFormats, shortDs64, twoDataSizes and missingPad: the
         chunk's name, where its header starts and the size that it gives. For twoFormats, where
         the first format chunk starts. */
-    juce::String oddChunkName;
-    juce::int64 oddChunkStart = -1, oddChunkSize = -1, firstFormatStart = -1;
+    juce::String refusedChunkName;
+    juce::int64 refusedChunkStart = -1, refusedChunkSize = -1, firstFormatStart = -1;
 
     /** Reads the header from the start of the stream. */
     static WavHeader read (juce::InputStream& in);
